@@ -1,0 +1,62 @@
+"""Shared pieces of the benchmarks: timing commands, generating inputs, and
+reporting rows that bench/run gathers into one table.
+
+A benchmark script is bench/bench_*.py, run as `script BUILD_DIR`.  It prints
+whatever context it likes, and one line per figure through row()."""
+
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                        os.path.join(os.path.dirname(__file__), "..", "build"))
+BIN = os.path.join(BUILD, "bin")
+WORK = tempfile.mkdtemp(prefix="bench.")
+ROW_TAG = "BENCHROW"
+
+
+def row(deliverable, measure, figure, yardstick, ratio, target):
+    """One line of the report: what was measured, against what, and the goal.
+    ratio is a float (or None); target is a short text such as '<= 1.3'."""
+    ratio_text = "-" if ratio is None else f"{ratio:.2f}"
+    print("\t".join([ROW_TAG, deliverable, measure, figure, yardstick, ratio_text, target]),
+          flush=True)
+
+
+def run_measured(cmd, stdin_path=None, stdout_path=os.devnull, env=None):
+    """Runs cmd once; returns (wall seconds, peak RSS in MiB, exit status)."""
+    stdin = open(stdin_path, "rb") if stdin_path else subprocess.DEVNULL
+    with open(stdout_path, "wb") as out:
+        start = time.perf_counter()
+        proc = subprocess.Popen(cmd, stdin=stdin, stdout=out, stderr=subprocess.DEVNULL, env=env)
+        _, status, usage = os.wait4(proc.pid, 0)
+        wall = time.perf_counter() - start
+    if stdin_path:
+        stdin.close()
+    return wall, usage.ru_maxrss / 1024.0, os.waitstatus_to_exitcode(status)
+
+
+def best_of(n, cmd, **kw):
+    """Best wall time and its peak RSS over n runs (the least disturbed run)."""
+    results = [run_measured(cmd, **kw) for _ in range(n)]
+    return min(results, key=lambda r: r[0])
+
+
+def write_random_digraph(path, nodes, edges, seed=1, acyclic=False, name="G"):
+    """A random digraph as DOT; with acyclic, every edge goes from a lower to a
+    higher node number."""
+    rnd = random.Random(seed)
+    with open(path, "w") as f:
+        f.write(f"digraph {name} {{\n")
+        for _ in range(edges):
+            a, b = rnd.randrange(nodes), rnd.randrange(nodes)
+            if acyclic:
+                if a == b:
+                    b = (a + 1) % nodes
+                a, b = min(a, b), max(a, b)
+            f.write(f"n{a} -> n{b};\n")
+        f.write("}\n")
+    return path

@@ -1,0 +1,185 @@
+#include "ingraphs.h"
+
+#include "cgraph_util.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+namespace {
+
+// The program's discipline: open and close are fixed, read and the default
+// stream are filled in by ingraphs_new_reader.
+ingdisc program_disc = {open_input, nullptr, close_input, nullptr};
+
+// Discipline copies live until the process ends; holding them here keeps
+// them reachable (and leak checkers quiet) after main's frame is gone.
+std::vector<std::unique_ptr<ingdisc>> &disc_copies() {
+    static std::vector<std::unique_ptr<ingdisc>> copies;
+    return copies;
+}
+
+// Name of the input being read, for read-failure messages.
+const char *current_name = "<stdin>";
+// Inputs that opened but failed while being read (a directory, an I/O error).
+int read_failures = 0;
+
+// cgraph's line reader ends a line at a NUL byte, and a line that starts
+// with one ends the input: the rest would be dropped without a word.  The
+// reader below feeds cgraph exactly what its own would, and notes the NUL.
+bool nul_seen = false;
+
+int checked_afread(void *chan, char *buf, int bufsize) {
+    auto *f = static_cast<FILE *>(chan);
+    int n = 0;
+    int text_len = -1;  // length up to the first NUL, as cgraph would see it
+    flockfile(f);
+    while (n < bufsize - 1) {
+        int c = getc_unlocked(f);
+        if (c == EOF)
+            break;
+        if (c == 0 && text_len < 0) {
+            text_len = n;
+            nul_seen = true;
+        }
+        buf[n++] = static_cast<char>(c);
+        if (c == '\n')
+            break;
+    }
+    funlockfile(f);
+    buf[n] = '\0';
+    return text_len < 0 ? n : text_len;
+}
+
+}  // namespace
+
+void *open_input(char *name) { return std::fopen(name, "r"); }
+
+Agraph_t *read_input(void *fp) {
+    auto *f = static_cast<FILE *>(fp);
+    errno = 0;
+    Agraph_t *g = agread(f, nullptr);
+    if (g)
+        return g;
+    // A stream that fails underneath cgraph looks to it like an empty input;
+    // report it rather than let it pass as a successful run.
+    if (std::ferror(f)) {
+        int err = errno ? errno : EIO;
+        std::fprintf(stderr, "Can't read %s: %s\n", current_name, std::strerror(err));
+        ++read_failures;
+        std::clearerr(f);
+    } else if (nul_seen) {
+        std::fprintf(stderr, "Can't read %s: NUL byte in input\n", current_name);
+        ++read_failures;
+    }
+    nul_seen = false;
+    return nullptr;
+}
+
+int close_input(void *fp) { return std::fclose(static_cast<FILE *>(fp)); }
+
+ingraphs_seq *ingraphs_new_reader(ingraphs_seq *sp, char **files, Agraph_t *(*readf)(void *)) {
+    if (!program_disc.default_stream)
+        program_disc.default_stream = stdin;
+    AgIoDisc.afread = checked_afread;
+    program_disc.read = readf;
+    return ingraphs_new(sp, files, &program_disc);
+}
+
+ingraphs_seq *ingraphs_new(ingraphs_seq *sp, char **files, const ingdisc *disc) {
+    sp->files = files;
+    sp->pos = 0;
+    sp->stream = nullptr;
+    sp->errors = 0;
+    sp->disc = nullptr;
+
+    std::unique_ptr<ingdisc> copy(new (std::nothrow) ingdisc);
+    if (!copy) {
+        std::fputs("ingraphs: out of memory\n", stderr);
+        return nullptr;
+    }
+    if (!disc->open || !disc->read || !disc->close || !disc->default_stream) {
+        std::fputs("ingraphs: NULL field in ingdisc argument\n", stderr);
+        return nullptr;
+    }
+    *copy = *disc;
+    sp->disc = copy.get();
+    try {
+        disc_copies().push_back(std::move(copy));
+    } catch (const std::bad_alloc &) {
+        sp->disc = nullptr;
+        std::fputs("ingraphs: out of memory\n", stderr);
+        return nullptr;
+    }
+    return sp;
+}
+
+const char *ingraphs_file_name(const ingraphs_seq *sp) {
+    if (!sp->files)
+        return "<stdin>";
+    const char *entry = sp->files[sp->pos - 1];
+    return entry[0] == '-' ? "<stdin>" : entry;
+}
+
+void ingraphs_next_file(ingraphs_seq *sp) {
+    int i = sp->pos++;
+    void *stream = nullptr;
+    if (sp->files) {
+        for (;;) {
+            char *entry = sp->files[i];
+            if (!entry) {
+                sp->stream = nullptr;
+                return;
+            }
+            if (entry[0] == '-') {
+                stream = sp->disc->default_stream;
+                if (stream)
+                    break;
+                // Only a default stream closed through an earlier '-' entry
+                // is unset here (set-up refuses an unset one): that entry
+                // counts as an empty input.
+                i = sp->pos++;
+                continue;
+            }
+            stream = sp->disc->open(entry);
+            if (stream)
+                break;
+            std::fprintf(stderr, "Can't open %s\n", entry);
+            ++sp->errors;
+            i = sp->pos++;
+        }
+    } else {
+        if (i != 0 || !sp->disc->default_stream) {
+            sp->stream = nullptr;
+            return;
+        }
+        stream = sp->disc->default_stream;
+    }
+    current_name = ingraphs_file_name(sp);
+    agsetfile(mutable_str(current_name));
+    sp->stream = stream;
+}
+
+Agraph_t *ingraphs_next(ingraphs_seq *sp) {
+    for (;;) {
+        if (sp->stream) {
+            if (Agraph_t *g = sp->disc->read(sp->stream))
+                return g;
+            if (sp->files) {
+                sp->disc->close(sp->stream);
+                // A closed default stream must never be handed out again.
+                if (sp->stream == sp->disc->default_stream)
+                    sp->disc->default_stream = nullptr;
+            }
+            sp->stream = nullptr;
+        }
+        ingraphs_next_file(sp);
+        if (!sp->stream)
+            return nullptr;
+    }
+}
+
+int ingraphs_errors(const ingraphs_seq *sp) { return sp->errors + read_failures; }

@@ -1,0 +1,35 @@
+// Input graph sequencer: turns a list of file operands (or the standard
+// input) into one stream of graphs read through cgraph, one at a time.
+#pragma once
+
+#include <cgraph.h>
+
+// The stream operations a sequencer reads through.  Streams are opaque.
+struct ingdisc {
+    void *(*open)(char *name);    // opens a named input, nullptr on failure
+    Agraph_t *(*read)(void *fp);  // next graph of a stream, nullptr when none is left
+    int (*close)(void *fp);       // closes a stream; the result is ignored
+    void *default_stream;         // used without a list, and for entries starting with '-'
+};
+
+struct ingraphs_seq {
+    char **files;     // NULL-terminated, owned by the caller; nullptr: no list
+    int pos;          // next list index; without a list, advances made so far
+    void *stream;     // stream being read, or nullptr
+    ingdisc *disc;    // the sequencer's own copy of the discipline
+    int errors;       // list entries that failed to open
+};
+
+// The programs' own stream operations over stdio.
+void *open_input(char *name);
+Agraph_t *read_input(void *fp);
+int close_input(void *fp);
+
+ingraphs_seq *ingraphs_new_reader(ingraphs_seq *sp, char **files, Agraph_t *(*readf)(void *));
+ingraphs_seq *ingraphs_new(ingraphs_seq *sp, char **files, const ingdisc *disc);
+Agraph_t *ingraphs_next(ingraphs_seq *sp);
+void ingraphs_next_file(ingraphs_seq *sp);
+const char *ingraphs_file_name(const ingraphs_seq *sp);
+// Inputs that failed so far: entries that could not be opened, plus inputs
+// that opened but could not be read (see read_input).
+int ingraphs_errors(const ingraphs_seq *sp);

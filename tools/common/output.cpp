@@ -1,0 +1,107 @@
+#include "output.h"
+
+#include <cgraph.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const char *prog_name = "";
+int fail_status = 1;
+
+// First failure seen on each output stream.  cgraph flushes inside agwrite
+// and then goes on working, so errno no longer tells the reason by the time
+// the program looks: the reason is taken where the write fails.
+std::vector<std::pair<FILE *, int>> first_failures;
+
+void note_failure(FILE *f, int err) {
+    for (auto &entry : first_failures)
+        if (entry.first == f)
+            return;
+    first_failures.emplace_back(f, err ? err : EIO);
+}
+
+int noted_failure(FILE *f) {
+    for (auto &entry : first_failures)
+        if (entry.first == f)
+            return entry.second;
+    return 0;
+}
+
+int (*cgraph_putstr)(void *, const char *) = nullptr;
+int (*cgraph_flush)(void *) = nullptr;
+
+int tracked_putstr(void *chan, const char *str) {
+    int r = cgraph_putstr(chan, str);
+    if (r == EOF)
+        note_failure(static_cast<FILE *>(chan), errno);
+    return r;
+}
+
+int tracked_flush(void *chan) {
+    int r = cgraph_flush(chan);
+    if (r == EOF)
+        note_failure(static_cast<FILE *>(chan), errno);
+    return r;
+}
+
+// Flushes f; returns the reason of the first failure on it, or 0.
+int flush_error(FILE *f) {
+    errno = 0;
+    if (std::fflush(f) != 0)
+        note_failure(f, errno);
+    else if (std::ferror(f))
+        note_failure(f, EIO);
+    return noted_failure(f);
+}
+
+void report(const char *what, int err) {
+    std::fprintf(stderr, "%s: error writing %s: %s\n", prog_name, what, std::strerror(err));
+}
+
+void check_stdout_at_exit() {
+    int err = flush_error(stdout);
+    errno = 0;
+    if (std::fclose(stdout) != 0 && !err)
+        err = errno ? errno : EIO;
+    if (err) {
+        report("standard output", err);
+        std::fflush(stderr);
+        _exit(fail_status);
+    }
+}
+
+}  // namespace
+
+void output_check_stdout(const char *program_name, int failure_status) {
+    prog_name = program_name;
+    fail_status = failure_status;
+    if (!cgraph_putstr) {
+        cgraph_putstr = AgIoDisc.putstr;
+        cgraph_flush = AgIoDisc.flush;
+        AgIoDisc.putstr = tracked_putstr;
+        AgIoDisc.flush = tracked_flush;
+    }
+    std::atexit(check_stdout_at_exit);
+}
+
+void output_flush(FILE *f) { flush_error(f); }
+
+bool output_close(FILE *f, const char *file_name) {
+    int err = flush_error(f);
+    // The address may be reused by a stream opened later.
+    std::erase_if(first_failures, [f](const auto &entry) { return entry.first == f; });
+    errno = 0;
+    if (std::fclose(f) != 0 && !err)
+        err = errno ? errno : EIO;
+    if (err) {
+        report(file_name, err);
+        return false;
+    }
+    return true;
+}
