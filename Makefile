@@ -2,9 +2,10 @@
 BUILD   ?= build
 PREFIX  ?= /usr/local
 JOBS    ?= 2
+FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo check bench install clean
+.PHONY: all deps configure build demo check bench fuzz stress install clean
 
 all: build
 
@@ -27,6 +28,12 @@ check: build
 
 bench: build
 	bench/run $(BUILD)
+
+fuzz: build
+	fuzz/run $(FUZZ_SECONDS)
+
+stress: build
+	tests/stress/stress.py $(BUILD)
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)

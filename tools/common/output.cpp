@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -36,8 +37,46 @@ int noted_failure(FILE *f) {
 int (*cgraph_putstr)(void *, const char *) = nullptr;
 int (*cgraph_flush)(void *) = nullptr;
 
+// cgraph's reader takes at most 16 KiB of a string or name per line, but its
+// writer puts a whole one on one line: a long attribute value written out
+// could not be read back.  Long strings are therefore written quoted, in
+// pieces joined by backslash-newline, which the reader removes again.
+constexpr size_t long_token = 8192;
+
+int put_pieces(void *chan, const char *str, size_t len) {
+    std::string piece;
+    size_t start = 0;
+    while (len - start > long_token) {
+        size_t end = start + long_token;
+        // Never split an escape: break only after an even run of backslashes.
+        size_t run = 0;
+        while (run < end - start && str[end - 1 - run] == '\\')
+            ++run;
+        if (run % 2)
+            --end;
+        piece.assign(str + start, end - start);
+        piece += "\\\n";
+        if (cgraph_putstr(chan, piece.c_str()) == EOF)
+            return EOF;
+        start = end;
+    }
+    return cgraph_putstr(chan, str + start);
+}
+
+int put_token(void *chan, const char *str) {
+    size_t len = std::strlen(str);
+    if (len <= long_token || str[0] == '<')  // HTML strings have no continuation
+        return cgraph_putstr(chan, str);
+    if (str[0] == '"')
+        return put_pieces(chan, str, len);
+    // A long bare name or number means the same quoted.
+    if (cgraph_putstr(chan, "\"") == EOF || put_pieces(chan, str, len) == EOF)
+        return EOF;
+    return cgraph_putstr(chan, "\"");
+}
+
 int tracked_putstr(void *chan, const char *str) {
-    int r = cgraph_putstr(chan, str);
+    int r = put_token(chan, str);
     if (r == EOF)
         note_failure(static_cast<FILE *>(chan), errno);
     return r;

@@ -1,0 +1,155 @@
+#!/usr/bin/python3
+"""Stress run of the graph programs on large and odd generated inputs.
+
+usage: tests/stress/stress.py [BUILD_DIR] [INPUT...]
+
+Every built program runs on every input; a run must end by itself with a
+documented status (no signal, no sanitizer report, within the time limit).
+Then the input goes through a pipeline of all the filters, and what comes out
+of each stage must still parse.  Inputs are generated into a temporary folder,
+never stored.  Prints one line per run and a summary; exits 1 on any failure."""
+
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
+                        os.path.join(os.path.dirname(__file__), "..", "..", "build"))
+BIN = os.path.join(BUILD, "bin")
+ONLY = sys.argv[2:]
+LIMIT = 600  # seconds per run
+
+# name -> (argv after the program name, statuses that are a clean end)
+RUNS = {
+    "passgraph": ([], {0, 1}),
+    "slimlink": ([], {0, 1}),
+    "acyclic": ([], {0, 1, 255}),
+    "prune": (["-n", "n1"], {0, 1}),
+    "unflatten": (["-l", "3", "-f", "-c", "4"], {0, 255}),
+    "dot": (["-Tsvg"], {0, 1}),
+}
+PIPELINE = ["passgraph", "slimlink", "acyclic", "prune", "unflatten"]
+
+
+def chain(f, n=1_000_000):
+    f.write("digraph chain {\n")
+    f.writelines(f"n{i} -> n{i + 1};\n" for i in range(n - 1))
+    f.write("}\n")
+
+
+def star(f, n=1_000_000):
+    f.write("digraph star {\n")
+    f.writelines(f"n0 -> n{i};\n" for i in range(1, n + 1))
+    f.write("}\n")
+
+
+def complete_dag(f, n=2000):
+    f.write("digraph complete {\n")
+    for i in range(n):
+        f.write(f"n{i} -> {{" + " ".join(f"n{j}" for j in range(i + 1, n)) + "};\n")
+    f.write("}\n")
+
+
+def many_graphs(f, n=100_000):
+    f.writelines(f"digraph g{i} {{ n{i} }}\n" for i in range(n))
+
+
+def huge_attribute(f, size=10 * 1024 * 1024):
+    # cgraph's scanner takes at most 16 KiB of a quoted string per line, so
+    # the values are split with backslash-newline continuations.
+    def value(c):
+        return "\\\n".join([c * 1024] * (size // 1024))
+    f.write(f'digraph big {{ n1 [label="{value("x")}"]; n1 -> n2 [comment="{value("y")}"]; }}\n')
+
+
+def every_byte_name(f):
+    # Every byte value a quoted DOT string may hold: all but NUL; '"' and
+    # '\\' escaped.
+    chars = []
+    for b in range(1, 256):
+        c = chr(b) if b < 128 else bytes([b]).decode("latin-1")
+        chars.append({'"': '\\"', "\\": "\\\\"}.get(c, c))
+    name = "".join(chars)
+    f.write(f'digraph bytes {{ "{name}" -> n1 -> "{name}"; n1 [label="{name}"]; }}\n')
+
+
+def nested_subgraphs(f, depth=5000):
+    f.write("digraph nest {\n")
+    for i in range(depth):
+        f.write(f"subgraph s{i} {{ n{i} -> n{i + 1};\n")
+    f.write("}" * depth + "\n}\n")
+
+
+INPUTS = {
+    "chain-1M": chain, "star-1M": star, "complete-dag-2000": complete_dag,
+    "graphs-100k": many_graphs, "attribute-10MB": huge_attribute,
+    "every-byte-name": every_byte_name, "nested-subgraphs": nested_subgraphs,
+}
+ENCODING = {"every-byte-name": "latin-1"}
+
+
+def clean_end(proc, allowed):
+    err = proc.stderr.decode(errors="replace")
+    if proc.returncode < 0:
+        return f"killed by signal {-proc.returncode}"
+    if "Sanitizer" in err or "runtime error" in err:
+        return "sanitizer report"
+    if proc.returncode not in allowed:
+        return f"status {proc.returncode}"
+    return None
+
+
+def run(prog, args, path, out=subprocess.DEVNULL):
+    start = time.monotonic()
+    with open(path, "rb") as inp:
+        try:
+            proc = subprocess.run([os.path.join(BIN, prog), *args], stdin=inp, stdout=out,
+                                  stderr=subprocess.PIPE, timeout=LIMIT)
+        except subprocess.TimeoutExpired:
+            return None, LIMIT
+    return proc, time.monotonic() - start
+
+
+def main():
+    progs = [p for p in RUNS if os.path.exists(os.path.join(BIN, p))]
+    failures = 0
+    with tempfile.TemporaryDirectory(prefix="stress.") as work:
+        for name, make in INPUTS.items():
+            if ONLY and name not in ONLY:
+                continue
+            path = os.path.join(work, name + ".gv")
+            with open(path, "w", encoding=ENCODING.get(name, "utf-8")) as f:
+                make(f)
+            size = os.path.getsize(path) / 1e6
+            for prog in progs:
+                args, allowed = RUNS[prog]
+                proc, secs = run(prog, args, path)
+                problem = "timed out" if proc is None else clean_end(proc, allowed)
+                status = "-" if proc is None else proc.returncode
+                print(f"{'FAIL' if problem else 'ok  '} {name:18} ({size:6.1f} MB) {prog:10} "
+                      f"status {status:>3} {secs:7.2f} s{'  ' + problem if problem else ''}", flush=True)
+                failures += bool(problem)
+            # The pipeline: each stage's output must still parse.
+            stage_in = path
+            for i, prog in enumerate(p for p in PIPELINE if p in progs):
+                stage_out = os.path.join(work, f"{name}.stage{i}.gv")
+                with open(stage_out, "wb") as out:
+                    proc, secs = run(prog, RUNS[prog][0], stage_in, out)
+                check = subprocess.run([os.path.join(BIN, "passgraph"), "-p", stage_out],
+                                       capture_output=True)
+                problem = ("timed out" if proc is None else clean_end(proc, RUNS[prog][1])) or (
+                    "output does not parse" if check.returncode and os.path.getsize(stage_out) else None)
+                print(f"{'FAIL' if problem else 'ok  '} {name:18} pipeline stage {prog:10} "
+                      f"{secs:7.2f} s{'  ' + problem if problem else ''}", flush=True)
+                failures += bool(problem)
+                if proc is None or proc.returncode not in (0, 1) or not os.path.getsize(stage_out):
+                    break
+                stage_in = stage_out
+    print(f"stress: {failures} failure(s)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
