@@ -26,6 +26,21 @@ void inplace_add_loop(char **args, npy_intp const *dimensions, npy_intp const *s
     }
 }
 
+// numpy runs the loop on a converted copy of an operand a of another type
+// and, for small one-dimensional operands, drops that copy without writing
+// it back: the sums would be lost in silence.  numpy asks this resolver
+// only when the operands' types differ from the loop's, so refusing there
+// costs the matching calls nothing.
+int resolve_types(PyUFuncObject *ufunc, NPY_CASTING casting, PyArrayObject **operands,
+                  PyObject *type_tup, PyArray_Descr **out_dtypes)
+{
+    if (!PyArray_EquivTypenums(PyArray_TYPE(operands[0]), NPY_LONG)) {
+        PyErr_SetString(PyExc_TypeError, "inplace_add: operand a must be a signed 64-bit integer array");
+        return -1;
+    }
+    return PyUFunc_DefaultTypeResolver(ufunc, casting, operands, type_tup, out_dtypes);
+}
+
 void *loop_data[1] = {nullptr};
 char loop_types[2] = {NPY_LONG, NPY_LONG};
 
@@ -62,6 +77,7 @@ PyMODINIT_FUNC PyInit__accum_checks()
     auto *uf = reinterpret_cast<PyUFuncObject *>(ufunc);
     uf->op_flags[0] = NPY_ITER_READWRITE;
     uf->iter_flags = NPY_ITER_REDUCE_OK;
+    uf->type_resolver = resolve_types;
     if (PyModule_AddObject(module, "inplace_add", ufunc) < 0) {
         Py_DECREF(ufunc);
         Py_DECREF(module);
