@@ -1,5 +1,6 @@
 // _accum_checks: "inplace_add", a universal function with two inputs and no
 // outputs whose first operand is read and written in place.
+#include "lane_add.h"
 #include "numpy_binding.h"
 
 #include <cstdint>
@@ -15,6 +16,11 @@ void inplace_add_loop(char **args, npy_intp const *dimensions, npy_intp const *s
     char *a = args[0];
     const char *b = args[1];
     const npy_intp n = dimensions[0];
+    constexpr npy_intp lane = sizeof(std::int64_t);
+    if (n > 0 && steps[0] == lane && steps[1] == lane && same_or_apart(a, b, n * lane)) {
+        add_lanes(a, a, b, static_cast<std::size_t>(n));
+        return;
+    }
     for (npy_intp i = 0; i < n; ++i) {
         std::uint64_t x, y;
         std::memcpy(&x, a, sizeof x);

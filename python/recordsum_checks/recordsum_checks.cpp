@@ -1,5 +1,6 @@
 // _recordsum_checks: a universal function over records of three unsigned
 // 64-bit fields, registered with numpy for a structured type only.
+#include "lane_add.h"
 #include "numpy_binding.h"
 
 #include <cstdint>
@@ -25,6 +26,12 @@ void triplet_add_loop(char **args, npy_intp const *dimensions, npy_intp const *s
 {
     char *a = args[0], *b = args[1], *out = args[2];
     const npy_intp n = dimensions[0];
+    constexpr npy_intp record = 3 * sizeof(std::uint64_t);
+    if (n > 0 && steps[0] == record && steps[1] == record && steps[2] == record
+        && same_or_apart(out, a, n * record) && same_or_apart(out, b, n * record)) {
+        add_lanes(out, a, b, 3 * static_cast<std::size_t>(n));
+        return;
+    }
     for (npy_intp i = 0; i < n; ++i) {
         add_field(out, a, b, 0);
         add_field(out, a, b, 8);

@@ -75,6 +75,15 @@ def test_non_contiguous_views_change_only_their_elements():
     assert grid.tolist() == (2 * np.arange(12).reshape(3, 4)).tolist()
 
 
+def test_overlapping_views_give_numpys_in_place_result():
+    for n in [8, 20_000]:
+        x = np.arange(1, n + 1, dtype=np.int64)
+        want = x.copy()
+        np.add(want[1:], want[:-1], out=want[1:])
+        ac.inplace_add(x[1:], x[:-1])
+        assert np.array_equal(x, want)
+
+
 def test_large_random_arrays_match_numpy():
     rng = np.random.default_rng(7)
     a = rng.integers(I64.min, I64.max, size=1_000_003, dtype=np.int64)
