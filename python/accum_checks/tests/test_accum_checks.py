@@ -1,0 +1,122 @@
+"""inplace_add: the second operand added into the first, in place."""
+
+import ctypes
+
+import numpy as np
+import pytest
+
+import _accum_checks as ac
+
+I64 = np.iinfo(np.int64)
+
+
+def test_module_surface():
+    assert ac.__doc__ is None
+    assert [n for n in vars(ac) if not n.startswith("__")] == ["inplace_add"]
+    f = ac.inplace_add
+    assert isinstance(f, np.ufunc)
+    assert (f.__name__, f.nin, f.nout, f.identity, f.types) == ("inplace_add", 2, 0, None, ["ll->"])
+    assert f.__doc__.rstrip().endswith("inplace_add_docstring")
+    # The loop table is exported for native callers.
+    lib = ctypes.CDLL(ac.__file__)
+    assert ctypes.c_void_p.in_dll(lib, "funcs").value is not None
+
+
+def test_adds_into_a_and_leaves_b():
+    a = np.array([1, 2, 3], dtype=np.int64)
+    b = np.array([10, 20, 30], dtype=np.int64)
+    assert ac.inplace_add(a, b) == ()
+    assert a.tolist() == [11, 22, 33] and b.tolist() == [10, 20, 30]
+    ac.inplace_add(a, a)
+    assert a.tolist() == [22, 44, 66]
+    ac.inplace_add(a[:0], b[:0])
+
+
+def test_wraps_both_ways():
+    a = np.array([I64.max, I64.min, -1], dtype=np.int64)
+    ac.inplace_add(a, np.array([1, -1, 1], dtype=np.int64))
+    assert a.tolist() == [I64.min, I64.max, 0]
+
+
+def test_a_single_element_accumulates_all_of_b():
+    b = np.arange(1, 101, dtype=np.int64)
+    a = np.array([5], dtype=np.int64)
+    ac.inplace_add(a, b)
+    assert a.tolist() == [5 + 5050]
+    rows = np.zeros((3, 1), dtype=np.int64)
+    grid = np.arange(12, dtype=np.int64).reshape(3, 4)
+    ac.inplace_add(rows, grid)
+    assert rows.ravel().tolist() == grid.sum(axis=1).tolist()
+    cols = np.ones(4, dtype=np.int64)
+    ac.inplace_add(cols, grid)
+    assert cols.tolist() == (1 + grid.sum(axis=0)).tolist()
+    top = np.array([I64.max], dtype=np.int64)
+    ac.inplace_add(top, np.ones(3, dtype=np.int64))
+    assert top.tolist() == [I64.min + 2]
+
+
+def test_b_broadcasts_against_a():
+    a = np.zeros((2, 3), dtype=np.int64)
+    ac.inplace_add(a, np.array([1, 2, 3], dtype=np.int64))
+    ac.inplace_add(a, np.int64(10))
+    assert a.tolist() == [[11, 12, 13]] * 2
+
+
+def test_non_contiguous_views_change_only_their_elements():
+    base = np.arange(40, dtype=np.int64)
+    other = np.arange(0, 600, 10, dtype=np.int64)
+    view = base[1::2]
+    ac.inplace_add(view, other[::-3])
+    want = np.arange(40, dtype=np.int64)
+    want[1::2] += other[::-3]
+    assert base.tolist() == want.tolist()
+    grid = np.arange(12, dtype=np.int64).reshape(3, 4)
+    ac.inplace_add(grid.T, grid.T.copy())
+    assert grid.tolist() == (2 * np.arange(12).reshape(3, 4)).tolist()
+
+
+def test_overlapping_views_give_numpys_in_place_result():
+    for n in [8, 20_000]:
+        x = np.arange(1, n + 1, dtype=np.int64)
+        want = x.copy()
+        np.add(want[1:], want[:-1], out=want[1:])
+        ac.inplace_add(x[1:], x[:-1])
+        assert np.array_equal(x, want)
+
+
+def test_large_random_arrays_match_numpy():
+    rng = np.random.default_rng(7)
+    a = rng.integers(I64.min, I64.max, size=1_000_003, dtype=np.int64)
+    b = rng.integers(I64.min, I64.max, size=a.size, dtype=np.int64)
+    want = a + b
+    ac.inplace_add(a, b)
+    assert np.array_equal(a, want)
+
+
+def test_b_is_converted_but_a_of_another_type_is_refused():
+    a = np.zeros(4, dtype=np.longlong)
+    ac.inplace_add(a, np.arange(4, dtype=np.int32))
+    ac.inplace_add(a, np.arange(4, dtype=np.uint8))
+    assert a.tolist() == [0, 2, 4, 6]
+    # numpy would add into a converted copy of a and, for short arrays,
+    # drop it: refused whatever the length.
+    for kind in ["i4", "u8", "f8", "i2"]:
+        for n in [3, 10_000]:
+            a = np.ones(n, dtype=kind)
+            with pytest.raises(TypeError, match="inplace_add"):
+                ac.inplace_add(a, np.ones(n, dtype=np.int64))
+            assert (a == 1).all()
+    with pytest.raises(TypeError, match="inplace_add"):
+        ac.inplace_add(np.zeros(2, dtype=np.int64), np.array([1.5, 2.5]))
+
+
+def test_operands_numpy_cannot_use():
+    frozen = np.array([1, 2], dtype=np.int64)
+    frozen.flags.writeable = False
+    with pytest.raises(ValueError):
+        ac.inplace_add(frozen, frozen.copy())
+    assert frozen.tolist() == [1, 2]
+    with pytest.raises(ValueError):
+        ac.inplace_add(np.zeros(3, dtype=np.int64), np.zeros(4, dtype=np.int64))
+    with pytest.raises(TypeError):
+        ac.inplace_add(np.zeros(3, dtype=np.int64))
