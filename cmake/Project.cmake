@@ -1,5 +1,21 @@
 # Helpers every deliverable folder uses to declare its targets and tests.
 
+# The sanitizer runtimes, preloaded into the interpreters when the module
+# suites run against the sanitizer build (the interpreters themselves are not
+# instrumented, and the runtime must come first in the process).
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libasan.so
+  OUTPUT_VARIABLE ASAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=libubsan.so
+  OUTPUT_VARIABLE UBSAN_RUNTIME OUTPUT_STRIP_TRAILING_WHITESPACE)
+# Interpreters keep much of their memory to the end on purpose, so leak
+# reports would be noise; leaks of our own are caught by the suites' own
+# reference and memory checks.
+set(MODULE_SANITIZER_ENV
+  "LD_PRELOAD=${ASAN_RUNTIME} ${UBSAN_RUNTIME}"
+  ASAN_OPTIONS=detect_leaks=0:exitcode=99
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:exitcode=98
+  TOOLS_SANITIZED=1)
+
 # Our own code builds warning-free.
 function(project_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Werror)
@@ -55,6 +71,19 @@ function(add_pytest_suite name)
     ${A_ENV})
   add_test(NAME ${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${A_TIMEOUT})
+  # Suites of the extension modules run again against the sanitizer build.
+  if(A_DIR MATCHES "^python/" AND ASAN_SUITE AND NOT SANITIZE)
+    set(asan_env
+      TOOLS_BIN=${CMAKE_BINARY_DIR}/asan/bin
+      BUILD_DIR=${CMAKE_BINARY_DIR}/asan
+      PYTHONPATH=${CMAKE_SOURCE_DIR}/tests/lib:${CMAKE_BINARY_DIR}/asan/python-lib
+      PYTHONDONTWRITEBYTECODE=1
+      ${MODULE_SANITIZER_ENV}
+      ${A_ENV})
+    add_test(NAME asan.${name} COMMAND ${cmd} WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(asan.${name} PROPERTIES ENVIRONMENT "${asan_env}"
+      FIXTURES_REQUIRED asan TIMEOUT ${A_TIMEOUT})
+  endif()
   if(A_PROGRAMS AND ASAN_SUITE AND NOT SANITIZE)
     set(asan_env
       TOOLS_BIN=${CMAKE_BINARY_DIR}/asan/bin
@@ -83,4 +112,12 @@ function(add_prove_suite name)
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
     ENVIRONMENT "PERL_BUILD_LIB=${PERL_BUILD_LIB};BUILD_DIR=${CMAKE_BINARY_DIR}")
+  if(ASAN_SUITE AND NOT SANITIZE)
+    set(asan_lib ${CMAKE_BINARY_DIR}/asan/perl-lib)
+    add_test(NAME asan.${name}
+      COMMAND prove -r -I${asan_lib} ${A_DIR}
+      WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+    set_tests_properties(asan.${name} PROPERTIES TIMEOUT ${A_TIMEOUT} FIXTURES_REQUIRED asan
+      ENVIRONMENT "PERL_BUILD_LIB=${asan_lib};BUILD_DIR=${CMAKE_BINARY_DIR}/asan;${MODULE_SANITIZER_ENV}")
+  endif()
 endfunction()

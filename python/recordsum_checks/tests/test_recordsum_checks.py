@@ -1,6 +1,7 @@
 """add_triplet over the three-field record type, and register_fail."""
 
 import gc
+import os
 import sys
 import threading
 import tracemalloc
@@ -183,5 +184,7 @@ def test_register_fail_leaks_nothing():
     assert [sys.getrefcount(o) for o in watched] == counts
     assert len(gc.get_objects()) <= objects + 10
     assert traced < 64 * 1024
-    # 20,000 leaked functions or descriptors would be megabytes.
-    assert (rss_pages() - rss) * 4096 < 2 * 1024 * 1024
+    # 20,000 leaked functions or descriptors would be megabytes; the
+    # sanitizer's quarantine holds freed memory back, so RSS tells nothing there.
+    if not os.environ.get("TOOLS_SANITIZED"):
+        assert (rss_pages() - rss) * 4096 < 2 * 1024 * 1024
