@@ -36,14 +36,14 @@ class ImageRecord:
     """Image memory of the given mode and size.  `pixels` is the pixel block as
     a bytearray (rows of `linesize` bytes, top to bottom); `address` is what
     the Tcl commands take.  contiguous=False leaves the block pointer null
-    (rows only), as for an image not held in one block; extra_bytes pads the
-    block, to show that nothing is written past the rows."""
+    (rows only), as for an image not held in one block; linesize may pad the
+    rows, and `pixels` may be longer than the rows need."""
 
-    def __init__(self, mode, width, height, pixels=None, contiguous=True, extra_bytes=0):
+    def __init__(self, mode, width, height, pixels=None, contiguous=True, linesize=None):
         self.mode, self.width, self.height = mode, width, height
-        self.linesize = width * pixel_size(mode)
+        self.linesize = width * pixel_size(mode) if linesize is None else linesize
         size = self.linesize * height
-        self.pixels = bytearray(size + extra_bytes) if pixels is None else bytearray(pixels)
+        self.pixels = bytearray(size) if pixels is None else bytearray(pixels)
         assert len(self.pixels) >= size
         self._buffer = (ctypes.c_char * max(len(self.pixels), 1)).from_buffer(self.pixels) \
             if self.pixels else ctypes.create_string_buffer(1)
