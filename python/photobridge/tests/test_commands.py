@@ -163,9 +163,10 @@ def test_address_digits_followed_by_letters_are_the_number(root):
 def test_display_memory_is_checked_before_the_mode(root):
     img = photo(root, 2, 2)
     for mode in ["P", "RGBA", "L"]:
-        assert error_of(root, "PyRastraPhoto", img.name,
-                        str(ImageRecord(mode, 2, 2, contiguous=False).address)) == "bad display memory"
-    assert error_of(root, "PyRastraPhoto", img.name, str(ImageRecord("P", 2, 2).address)) == "Bad mode"
+        rec = ImageRecord(mode, 2, 2, contiguous=False)
+        assert error_of(root, "PyRastraPhoto", img.name, str(rec.address)) == "bad display memory"
+    rec = ImageRecord("P", 2, 2)
+    assert error_of(root, "PyRastraPhoto", img.name, str(rec.address)) == "Bad mode"
 
 
 @pytest.mark.parametrize("mode", ["LA", "La", "L1", "1L", "P", "I", "F", "CMYK", "RG", "rgb", "", "I;16"])
