@@ -53,17 +53,38 @@ int fail(Tcl_Interp *interp, const char *message) {
     return TCL_ERROR;
 }
 
-int put_photo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+// The checks both commands start with, in their order: the word count, the
+// photo, the record address.  On failure the message is in the result and
+// false is returned.
+struct CommandArgs {
+    Tk_PhotoHandle photo;
+    const void *record;
+};
+
+bool parse_args(Tcl_Interp *interp, int argc, const char **argv, const char *usage_tail,
+                const char *missing_photo, CommandArgs &args) {
     if (argc != 3) {
-        tcl_append_result(interp, "usage: ", argv[0], " destPhoto srcImage", static_cast<char *>(nullptr));
-        return TCL_ERROR;
+        tcl_append_result(interp, "usage: ", argv[0], usage_tail, static_cast<char *>(nullptr));
+        return false;
     }
-    Tk_PhotoHandle photo = tk_find_photo(interp, argv[1]);
-    if (photo == nullptr)
-        return fail(interp, "destination photo must exist");
-    const void *record = record_address(argv[2]);
-    if (record == nullptr)
-        return fail(interp, "bad name");
+    args.photo = tk_find_photo(interp, argv[1]);
+    if (args.photo == nullptr) {
+        fail(interp, missing_photo);
+        return false;
+    }
+    args.record = record_address(argv[2]);
+    if (args.record == nullptr) {
+        fail(interp, "bad name");
+        return false;
+    }
+    return true;
+}
+
+int put_photo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
+    CommandArgs args;
+    if (!parse_args(interp, argc, argv, " destPhoto srcImage", "destination photo must exist", args))
+        return TCL_ERROR;
+    const auto [photo, record] = args;
     auto *pixels = field<unsigned char *>(record, block_pos);
     if (pixels == nullptr)
         return fail(interp, "bad display memory");
@@ -155,16 +176,10 @@ void copy_rows(unsigned char *const *rows, const Tk_PhotoImageBlock &block) {
 }
 
 int get_photo(ClientData, Tcl_Interp *interp, int argc, const char **argv) {
-    if (argc != 3) {
-        tcl_append_result(interp, "usage: ", argv[0], " srcPhoto destImage", static_cast<char *>(nullptr));
+    CommandArgs args;
+    if (!parse_args(interp, argc, argv, " srcPhoto destImage", "source photo must exist", args))
         return TCL_ERROR;
-    }
-    Tk_PhotoHandle photo = tk_find_photo(interp, argv[1]);
-    if (photo == nullptr)
-        return fail(interp, "source photo must exist");
-    const void *record = record_address(argv[2]);
-    if (record == nullptr)
-        return fail(interp, "bad name");
+    const auto [photo, record] = args;
     Tk_PhotoImageBlock block{};
     tk_photo_get_image(photo, &block);
     if (const char *problem = destination_problem(record, block))
