@@ -27,7 +27,7 @@ CHILD_PRELUDE = """
 import ctypes, os, sys, types
 import Vitra
 
-def use_finder(lib, **attrs):
+def use_finder(lib):
     finder = types.ModuleType("Vitra._tkinter_finder")
     if lib is not None:
         finder.TKINTER_LIB = lib
