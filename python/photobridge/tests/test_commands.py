@@ -250,6 +250,8 @@ def test_module_file_links_no_tcl_or_tk_and_exports_the_entry_points(bridge):
     dynamic = subprocess.run(["readelf", "-d", bridge.__file__], capture_output=True, text=True,
                              check=True).stdout
     needed = [line.split("[")[1].rstrip("]") for line in dynamic.splitlines() if "(NEEDED)" in line]
+    # A sanitizer build also needs the sanitizer runtimes.
+    needed = [n for n in needed if not n.startswith(("libasan", "libubsan"))]
     assert needed == ["libc.so.6"]
     assert bridge.__file__.endswith(".cpython-311-x86_64-linux-gnu.so")
     assert os.path.basename(os.path.dirname(bridge.__file__)) == "Vitra"
