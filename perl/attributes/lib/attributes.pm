@@ -30,24 +30,34 @@ sub import {
     }
 }
 
-# The native half reports illegal prototypes only where the warning is on
-# at its call site: these two callers carry the two states, so the choice
-# follows the code that asked for the attributes.
-sub _modify_with_proto_warnings {
-    use warnings 'illegalproto';
-    return _modify_attrs(@_);
+# The native half reports prototype problems (illegal characters, a
+# mismatch with a declaration) by the warnings in force where it is called.
+# It is therefore called from a small sub compiled under the warnings of the
+# code that asked for the attributes: one per distinct set, kept.
+my %modify_under;
+
+sub _modify_as_caller {
+    my $level = 0;
+    $level++ while (caller $level)[0] eq __PACKAGE__;
+    my $bits = (caller $level)[9];
+    my $modify = $modify_under{$bits // ''} //= _compile_under($bits);
+    return $modify->(@_);
 }
 
-sub _modify_without_proto_warnings {
-    no warnings 'illegalproto';
-    return _modify_attrs(@_);
+sub _compile_under {
+    my ($bits) = @_;
+    my $modify = eval qq{#line 1 "${\__FILE__}"\nBEGIN { \${^WARNING_BITS} = \$bits } sub { _modify_attrs(\@_) }};
+    return $modify // die $@;
 }
 
 sub _apply {
     my ($home, $ref, @attrs) = @_;
-    my @left = warnings::enabled('illegalproto')
-        ? _modify_with_proto_warnings($ref, @attrs)
-        : _modify_without_proto_warnings($ref, @attrs);
+    my @left;
+    eval {
+        local $SIG{__WARN__} = _at_caller($SIG{__WARN__});
+        @left = _modify_as_caller($ref, @attrs);
+        1;
+    } or die _relocated($@);
     return unless @left;
     my $type = reftype($ref);
     my $handler = defined $home && !ref $home && $home->can("MODIFY_${type}_ATTRIBUTES");
@@ -55,6 +65,23 @@ sub _apply {
     return unless @unhandled;
     _croak(sprintf 'Invalid %s attribute%s: %s', $type, @unhandled > 1 ? 's' : '',
            join ' : ', @unhandled);
+}
+
+# Warnings and errors of the native half name the line that asked for the
+# attributes, not this file; warnings still reach the handler in place.
+sub _relocated {
+    my ($msg) = @_;
+    return $msg if ref $msg || $msg !~ /\A(.*) at \Q${\__FILE__}\E line \d+\.\n\z/s;
+    require Carp;
+    return Carp::shortmess($1);
+}
+
+sub _at_caller {
+    my ($outer) = @_;
+    return sub {
+        my $msg = _relocated($_[0]);
+        ref $outer eq 'CODE' ? $outer->($msg) : warn $msg;
+    };
 }
 
 sub get ($) {
