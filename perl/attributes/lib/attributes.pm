@@ -38,7 +38,7 @@ my %modify_under;
 
 sub _modify_as_caller {
     my $level = 0;
-    $level++ while (caller $level)[0] eq __PACKAGE__;
+    $level++ while ((caller $level)[0] // '') eq __PACKAGE__;
     my $bits = (caller $level)[9];
     my $modify = $modify_under{$bits // ''} //= _compile_under($bits);
     return $modify->(@_);
@@ -97,7 +97,6 @@ sub get ($) {
 
 sub _croak {
     require Carp;
-    local $Carp::CarpLevel = $Carp::CarpLevel;
     Carp::croak(@_);
 }
 
@@ -136,8 +135,10 @@ The built-in attributes are applied directly:
 
 C<lvalue>, C<method>, C<const> and C<prototype(TEXT)>.  A leading C<->
 clears C<lvalue>, C<method> and C<const>; it makes no difference to a
-prototype.  C<prototype(TEXT)> checks TEXT (an C<illegalproto> warning where
-that category is on in the calling code) and replaces the prototype.
+prototype.  C<prototype(TEXT)> checks TEXT (an C<illegalproto> warning) and
+replaces the prototype (a C<prototype> warning when it differs from a
+declaration).  Both warnings follow the warnings in force in the code that
+asked for the attributes, and like this module's errors they name its line.
 
 =item Variables
 
