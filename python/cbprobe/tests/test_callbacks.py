@@ -28,8 +28,9 @@ def test_capsule_carries_the_callback_no_name_the_block_and_a_destructor(mod):
 def test_module_surface(mod, build):
     assert mod.__name__.endswith(f"cbprobe_{build}.{mod.__name__.split('.')[-1]}")
     assert mod.__doc__ is None
-    for name in ("transform", "filter1d", "filter2d"):
-        assert getattr(mod, name).__doc__ in ("", None)
+    # The method table's order; the empty docstrings read back as None.
+    assert [k for k in vars(mod) if not k.startswith("__")] == ["transform", "filter1d", "filter2d"]
+    assert all(getattr(mod, k).__doc__ is None for k in ("transform", "filter1d", "filter2d"))
 
 
 def test_moving_average(mod):
