@@ -4,21 +4,8 @@
 
 namespace {
 
-PyObject *make_capsule(void *callback, void *block, PyCapsule_Destructor destructor) {
-    PyObject *capsule = PyCapsule_New(callback, nullptr, destructor);
-    if (capsule == nullptr) {
-        return nullptr;
-    }
-    if (PyCapsule_SetContext(capsule, block) != 0) {
-        // The destructor finds no context yet, so the block stays the caller's.
-        Py_DECREF(capsule);
-        return nullptr;
-    }
-    return capsule;
-}
-
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "_cbprobe", nullptr, -1, cbprobe::methods<make_capsule>,
+    PyModuleDef_HEAD_INIT, "_cbprobe", nullptr, -1, cbprobe::methods<cbprobe::make_capsule<false>>,
     nullptr, nullptr, nullptr, nullptr,
 };
 

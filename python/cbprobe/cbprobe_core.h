@@ -22,7 +22,11 @@
 static_assert(sizeof(Py_ssize_t) == sizeof(std::int64_t), "filter size is stored as a 64-bit integer");
 static_assert(PYTHON_API_VERSION == 1013, "the modules are made for Python API version 1013");
 
+// Everything here has internal linkage: both builds of a module may be loaded
+// into one process, and a shared symbol would let one build's code stand in
+// for the other's.
 namespace cbprobe {
+namespace {
 
 // The weights block: the number of weights sits in front of the weights, and
 // the capsule's context points at the first weight, so that a consumer that
@@ -32,15 +36,14 @@ struct weights_header {
 };
 static_assert(sizeof(weights_header) == sizeof(double), "weights stay 8-byte aligned after the header");
 
-inline weights_header *header_of(void *weights) {
+weights_header *header_of(void *weights) {
     return static_cast<weights_header *>(weights) - 1;
 }
 
 // Line filter: out[i] is the average of the size input values from in[i].
 // A line shorter than out_len + size - 1 is refused with 0 rather than read
 // past its end; any other call gives exactly the plain running sum / size.
-extern "C" inline int moving_average(double *in, std::int64_t in_len, double *out, std::int64_t out_len,
-                                     void *data) {
+int moving_average(double *in, std::int64_t in_len, double *out, std::int64_t out_len, void *data) {
     const std::int64_t size = *static_cast<const std::int64_t *>(data);
     if (out_len > 0 && size > 0 && (in_len < out_len - 1 || in_len - (out_len - 1) < size)) {
         return 0;
@@ -57,7 +60,7 @@ extern "C" inline int moving_average(double *in, std::int64_t in_len, double *ou
 
 // Footprint filter: the weights matched to the values by position.  More
 // values than weights is refused with 0 before anything is read.
-extern "C" inline int weighted_sum(double *values, std::int64_t count, double *result, void *data) {
+int weighted_sum(double *values, std::int64_t count, double *result, void *data) {
     const double *w = static_cast<const double *>(data);
     if (count > header_of(data)->count) {
         return 0;
@@ -75,8 +78,8 @@ extern "C" inline int weighted_sum(double *values, std::int64_t count, double *r
 }
 
 // Transform: each output coordinate, as the nearest double, minus the shift.
-extern "C" inline int coordinate_shift(std::int64_t *out_coords, double *in_coords, int /*out_rank*/,
-                                       std::int64_t in_rank, void *data) {
+int coordinate_shift(std::int64_t *out_coords, double *in_coords, int /*out_rank*/,
+                     std::int64_t in_rank, void *data) {
     const double shift = *static_cast<const double *>(data);
     for (std::int64_t i = 0; i < in_rank; ++i) {
         in_coords[i] = static_cast<double>(out_coords[i]) - shift;
@@ -85,23 +88,40 @@ extern "C" inline int coordinate_shift(std::int64_t *out_coords, double *in_coor
 }
 
 // Destructors: a capsule whose context was never set frees nothing.
-extern "C" inline void free_param_block(PyObject *capsule) {
+void free_param_block(PyObject *capsule) {
     PyMem_Free(PyCapsule_GetContext(capsule));
 }
 
-extern "C" inline void free_weights_block(PyObject *capsule) {
+void free_weights_block(PyObject *capsule) {
     if (void *weights = PyCapsule_GetContext(capsule)) {
         PyMem_Free(header_of(weights));
     }
 }
 
-inline void *address_of(auto *function) {
+void *address_of(auto *function) {
     return reinterpret_cast<void *>(function);
 }
 
 // A capsule-making step: returns the capsule that owns block (whose context
 // is set to it), or NULL, in which case the caller still owns block.
 using capsule_maker = PyObject *(*)(void *callback, void *block, PyCapsule_Destructor destructor);
+
+// Creates the capsule and sets its context.  With drop_error (the older
+// convention) a failure of either part discards the pending exception, so the
+// module function fails without one.
+template <bool drop_error>
+PyObject *make_capsule(void *callback, void *block, PyCapsule_Destructor destructor) {
+    PyObject *capsule = PyCapsule_New(callback, nullptr, destructor);
+    if (capsule != nullptr && PyCapsule_SetContext(capsule, block) != 0) {
+        // The destructor finds no context yet, so the block stays the caller's.
+        Py_DECREF(capsule);
+        capsule = nullptr;
+    }
+    if (capsule == nullptr && drop_error) {
+        PyErr_Clear();
+    }
+    return capsule;
+}
 
 // "transform" and "filter1d": an 8-byte block filled straight by the parser.
 template <capsule_maker make>
@@ -174,11 +194,12 @@ PyObject *filter2d(PyObject *, PyObject *args) {
 }
 
 template <capsule_maker make>
-inline PyMethodDef methods[] = {
+PyMethodDef methods[] = {
     {"transform", transform<make>, METH_VARARGS, ""},
     {"filter1d", filter1d<make>, METH_VARARGS, ""},
     {"filter2d", filter2d<make>, METH_VARARGS, ""},
     {nullptr, nullptr, 0, nullptr},
 };
 
+}  // namespace
 }  // namespace cbprobe
