@@ -5,7 +5,7 @@
 namespace {
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "_cbprobe", nullptr, -1, cbprobe::methods<cbprobe::make_capsule<false>>,
+    PyModuleDef_HEAD_INIT, "_cbprobe", nullptr, -1, cbprobe::methods</*drop_error=*/false>,
     nullptr, nullptr, nullptr, nullptr,
 };
 

@@ -1,7 +1,7 @@
 // The callbacks, parameter blocks and capsule functions shared by the two
 // callback capsule modules.  Each module source includes this once; the two
-// modules differ only in the capsule-making step they pass to the functions
-// below.  Every module is compiled twice: with CBPROBE_FUSED (AVX-512 build,
+// modules differ only in whether their capsule-making step keeps the pending
+// exception (drop_error below).  Every module is compiled twice: with CBPROBE_FUSED (AVX-512 build,
 // fused multiply-add in the weighted sum) and without it (plain build, product
 // rounded before the add; compiled with -ffp-contract=off so the compiler
 // cannot fuse the two on its own).
@@ -102,13 +102,10 @@ void *address_of(auto *function) {
     return reinterpret_cast<void *>(function);
 }
 
-// A capsule-making step: returns the capsule that owns block (whose context
-// is set to it), or NULL, in which case the caller still owns block.
-using capsule_maker = PyObject *(*)(void *callback, void *block, PyCapsule_Destructor destructor);
-
-// Creates the capsule and sets its context.  With drop_error (the older
-// convention) a failure of either part discards the pending exception, so the
-// module function fails without one.
+// Creates the capsule and sets its context: returns the capsule, which then
+// owns block, or NULL, and the caller still owns block.  With drop_error (the
+// older convention) a failure of either part discards the pending exception,
+// so the module function fails without one.
 template <bool drop_error>
 PyObject *make_capsule(void *callback, void *block, PyCapsule_Destructor destructor) {
     PyObject *capsule = PyCapsule_New(callback, nullptr, destructor);
@@ -124,7 +121,7 @@ PyObject *make_capsule(void *callback, void *block, PyCapsule_Destructor destruc
 }
 
 // "transform" and "filter1d": an 8-byte block filled straight by the parser.
-template <capsule_maker make>
+template <bool drop_error>
 PyObject *scalar_capsule(PyObject *args, const char *format, void *callback) {
     void *block = PyMem_Malloc(8);
     if (block == nullptr) {
@@ -134,26 +131,26 @@ PyObject *scalar_capsule(PyObject *args, const char *format, void *callback) {
         PyMem_Free(block);
         return nullptr;
     }
-    PyObject *capsule = make(callback, block, free_param_block);
+    PyObject *capsule = make_capsule<drop_error>(callback, block, free_param_block);
     if (capsule == nullptr) {
         PyMem_Free(block);
     }
     return capsule;
 }
 
-template <capsule_maker make>
+template <bool drop_error>
 PyObject *transform(PyObject *, PyObject *args) {
-    return scalar_capsule<make>(args, "d", address_of(coordinate_shift));
+    return scalar_capsule<drop_error>(args, "d", address_of(coordinate_shift));
 }
 
-template <capsule_maker make>
+template <bool drop_error>
 PyObject *filter1d(PyObject *, PyObject *args) {
-    return scalar_capsule<make>(args, "n", address_of(moving_average));
+    return scalar_capsule<drop_error>(args, "n", address_of(moving_average));
 }
 
 // "filter2d": one double per item of the weights sequence, in order, behind
 // the count header.
-template <capsule_maker make>
+template <bool drop_error>
 PyObject *filter2d(PyObject *, PyObject *args) {
     PyObject *seq = nullptr;
     if (!PyArg_ParseTuple(args, "O", &seq)) {
@@ -186,18 +183,18 @@ PyObject *filter2d(PyObject *, PyObject *args) {
             return nullptr;
         }
     }
-    PyObject *capsule = make(address_of(weighted_sum), weights, free_weights_block);
+    PyObject *capsule = make_capsule<drop_error>(address_of(weighted_sum), weights, free_weights_block);
     if (capsule == nullptr) {
         PyMem_Free(header);
     }
     return capsule;
 }
 
-template <capsule_maker make>
+template <bool drop_error>
 PyMethodDef methods[] = {
-    {"transform", transform<make>, METH_VARARGS, ""},
-    {"filter1d", filter1d<make>, METH_VARARGS, ""},
-    {"filter2d", filter2d<make>, METH_VARARGS, ""},
+    {"transform", transform<drop_error>, METH_VARARGS, ""},
+    {"filter1d", filter1d<drop_error>, METH_VARARGS, ""},
+    {"filter2d", filter2d<drop_error>, METH_VARARGS, ""},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -6,7 +6,7 @@
 namespace {
 
 PyModuleDef module_def = {
-    PyModuleDef_HEAD_INIT, "_cbprobe_legacy", nullptr, -1, cbprobe::methods<cbprobe::make_capsule<true>>,
+    PyModuleDef_HEAD_INIT, "_cbprobe_legacy", nullptr, -1, cbprobe::methods</*drop_error=*/true>,
     nullptr, nullptr, nullptr, nullptr,
 };
 
