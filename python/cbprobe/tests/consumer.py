@@ -4,6 +4,7 @@ function with the three callback signatures, the context as user data."""
 
 import ctypes
 import os
+import tracemalloc
 from ctypes import POINTER, c_char_p, c_double, c_int, c_int64, c_void_p, py_object
 
 import cbprobe
@@ -59,3 +60,21 @@ def coordinate_map(capsule, coords, rank=None, fill=-7.0):
     n = len(coords) if rank is None else rank
     status = fn(out, inp, 99, n, data)
     return status, list(inp)[:len(coords)]
+
+
+def blocks_left_by(one_round, times):
+    """Runs one_round(i) for i in range(times), after one untraced round that
+    fills the interpreter's caches, and counts the allocations made meanwhile
+    that are still alive (those of tracemalloc's own snapshots aside)."""
+    one_round(0)
+    tracemalloc.start()
+    try:
+        before = tracemalloc.take_snapshot()
+        for i in range(times):
+            one_round(i)
+        del i           # the loop's own integer is not a block
+        after = tracemalloc.take_snapshot()
+    finally:
+        tracemalloc.stop()
+    ours = [tracemalloc.Filter(False, tracemalloc.__file__)]
+    return sum(s.count_diff for s in after.filter_traces(ours).compare_to(before.filter_traces(ours), "filename"))

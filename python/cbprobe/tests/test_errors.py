@@ -3,13 +3,12 @@ reports and no parameter block left behind."""
 
 import ctypes
 import os
-import tracemalloc
 
 import numpy
 import pytest
 
 import cbprobe
-from consumer import BUILD_DIR, footprint_filter
+from consumer import BUILD_DIR, blocks_left_by, footprint_filter
 
 MEMORY, OBJECTS = 1, 2
 failalloc = ctypes.PyDLL(os.path.join(BUILD_DIR, "cbprobe", "failalloc.so"))
@@ -93,28 +92,6 @@ def test_weights_errors(mod):
         mod.filter2d("12")
 
 
-def live_blocks_after(times, call, *args):
-    """Runs call the given number of times (after one untraced warm-up that
-    fills the interpreter's caches) and counts the allocations made from here
-    that are still alive afterwards."""
-    def once():
-        try:
-            call(*args)
-        except (MemoryError, SystemError, TypeError, IndexError):
-            pass
-    once()
-    tracemalloc.start()
-    try:
-        before = tracemalloc.take_snapshot()
-        for _ in range(times):
-            once()
-        after = tracemalloc.take_snapshot()
-    finally:
-        tracemalloc.stop()
-    here = [tracemalloc.Filter(True, __file__)]
-    return sum(s.count_diff for s in after.filter_traces(here).compare_to(before.filter_traces(here), "filename"))
-
-
 CALLS = [("transform", (0.5,)), ("filter1d", (3,)), ("filter2d", ([1.0, 2.0],)), ("filter2d", ([],))]
 
 
@@ -135,7 +112,12 @@ def test_capsule_failure_frees_the_block(mod, name, args):
     else:
         with pytest.raises(MemoryError):
             failalloc.failalloc_call(OBJECTS, fn, args)
-    assert live_blocks_after(50, failalloc.failalloc_call, OBJECTS, fn, args) == 0
+    def one_round(_):
+        try:
+            failalloc.failalloc_call(OBJECTS, fn, args)
+        except (MemoryError, SystemError):
+            pass
+    assert blocks_left_by(one_round, 50) == 0
 
 
 def test_huge_weights_sequence_is_refused_before_reading_it(mod):

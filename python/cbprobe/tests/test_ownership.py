@@ -4,7 +4,7 @@ refuse calls that would read past the data they were given."""
 import threading
 import tracemalloc
 
-from consumer import coordinate_map, footprint_filter, line_filter
+from consumer import blocks_left_by, coordinate_map, footprint_filter, line_filter
 
 
 def make_and_drop(mod, i):
@@ -20,26 +20,8 @@ def make_and_drop(mod, i):
             pass
 
 
-def live_blocks_after_making(mod, times):
-    """Runs make_and_drop times over (after one untraced round that fills the
-    interpreter's caches); returns how many of the blocks allocated here are
-    still alive."""
-    make_and_drop(mod, 0)
-    tracemalloc.start()
-    try:
-        before = tracemalloc.take_snapshot()
-        for i in range(times):
-            make_and_drop(mod, i)
-        del i           # the loop's own integer is not a block
-        after = tracemalloc.take_snapshot()
-    finally:
-        tracemalloc.stop()
-    here = [tracemalloc.Filter(True, __file__)]
-    return sum(s.count_diff for s in after.filter_traces(here).compare_to(before.filter_traces(here), "filename"))
-
-
 def test_capsules_made_and_dropped_leave_no_block_behind(mod):
-    assert live_blocks_after_making(mod, 5000) == 0
+    assert blocks_left_by(lambda i: make_and_drop(mod, i), 5000) == 0
 
 
 def test_kept_capsules_are_counted_so_the_count_means_something(mod):
