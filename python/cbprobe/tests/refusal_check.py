@@ -2,7 +2,7 @@
 """Checks under AddressSanitizer that the callbacks read nothing outside
 their data: the refused calls (more values than weights, input lines too
 short) and the largest well-formed calls, on buffers allocated to the exact
-size.  Run against the sanitizer builds of the modules, with the sanitizer
+size, and that every parameter block is freed once.  Run against the sanitizer builds of the modules, with the sanitizer
 runtime preloaded and the interpreter's allocator switched to malloc, so that
 every parameter block and buffer has guard zones around it:
 
@@ -73,6 +73,16 @@ def check(mod):
     assert line(mod.filter1d(3), [1, 2, 3, 4], 3) == (0, [-7.0] * 3)
     assert line(mod.filter1d(9), [1.0] * 8, 1) == (0, [-7.0])
     assert line(mod.filter1d(3), [1, 2, 3, 4, 5], 3) == (1, [2.0, 3.0, 4.0])
+    # Blocks of failed calls and unused capsules are freed once, here where a
+    # second free would be reported.
+    for fn, arg in ((mod.filter1d, 1.5), (mod.filter2d, [1.0, "x"]), (mod.transform, None)):
+        try:
+            fn(arg)
+            raise AssertionError(f"{fn.__name__}({arg!r}) was accepted")
+        except TypeError:
+            pass
+    for n in range(100):
+        mod.filter2d(range(n)), mod.filter1d(n), mod.transform(n)
 
 
 def control(mod):
