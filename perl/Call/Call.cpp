@@ -34,6 +34,21 @@ IV& is_code_ref(SV* sv) { return IoPAGE(sv); }
 SV* filter_object(SV* sv) { return reinterpret_cast<SV*>(IoTOP_GV(sv)); }
 const char* module_name(SV* sv) { return IoBOTTOM_NAME(sv); }
 
+// The parser frees the data scalar when it drops the filter, but does not
+// release what the scalar's top-GV slot points to: this magic's free hook
+// releases the filter object then, however the filter ends (end of input,
+// unimport, or a compile that dies).
+int release_filter_object(pTHX_ SV* sv, MAGIC*)
+{
+    SV* const object = filter_object(sv);
+    IoTOP_GV(sv) = nullptr;
+    SvREFCNT_dec(object);
+    return 0;
+}
+
+const MGVTBL filter_data_vtbl = {nullptr, nullptr, nullptr, nullptr, release_filter_object,
+                                 nullptr, nullptr, nullptr};
+
 // Start of the pending bytes; SvCUR counts only those.
 char* pending_start(SV* sv) { return SvPVX(sv) + pending_offset(sv); }
 
@@ -231,6 +246,7 @@ XS_INTERNAL(xs_real_import)
     }
     IoBOTTOM_NAME(sv) = savepv(perlmodule);
     IoTOP_GV(sv) = reinterpret_cast<GV*>(newSVsv(object));
+    sv_magicext(sv, nullptr, PERL_MAGIC_ext, &filter_data_vtbl, nullptr, 0);
     active(sv) = 1;
     pending_offset(sv) = 0;
     is_code_ref(sv) = coderef;
