@@ -9,12 +9,12 @@ require XSLoader;
 XSLoader::load('Source::Relay::Call', $VERSION);
 
 use Carp ();
+use Scalar::Util ();
 
 our @EXPORT_OK = qw(filter_add filter_read filter_del);
 our @EXPORT    = @EXPORT_OK;
 
-# Our own import, because the native half supplies unimport: it hands the
-# requested names (all by default) to the calling package.
+# Hands the requested names (all three by default) to the calling package.
 sub import {
     my ($class, @names) = @_;
     my $caller = caller;
@@ -41,8 +41,6 @@ sub filter_add {
     }
     return;
 }
-
-use Scalar::Util ();
 
 1;
 
@@ -91,19 +89,20 @@ C<$_> at will, and returns a status:
 
 =over
 
-=item a positive number
+=item *
 
-text was produced (a filter that returns a positive status with C<$_>
+a positive number: text was produced (a filter that returns a positive status with C<$_>
 still empty is simply called again);
 
-=item 0
+=item *
 
-the end of the input: the filter is removed (text still in C<$_> is
+0: the end of the input: the filter is removed (text still in C<$_> is
 dropped);
 
-=item a negative number
+=item *
 
-an error: the filter is removed and the compiler sees the error.
+a negative number: an error: the filter is removed and the input ends
+there (a filter stacked above this one is given the negative status).
 
 =back
 
