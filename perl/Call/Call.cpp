@@ -237,6 +237,10 @@ XS_INTERNAL(xs_real_import)
 
     SV* const sv = newSV(1);
     SvPOK_only(sv);
+    // An empty string from the start: the buffer newSV hands out is not
+    // initialised, and the trace prints it from its first byte.
+    SvCUR_set(sv, 0);
+    *SvPVX(sv) = '\0';
     // Outside a parse the parser takes nothing and leaves the scalar as it
     // is: no filter field may be written into it then.
     if (!filter_add(filter_call, sv)) {
@@ -250,7 +254,7 @@ XS_INTERNAL(xs_real_import)
     active(sv) = 1;
     pending_offset(sv) = 0;
     is_code_ref(sv) = coderef;
-    SvCUR_set(sv, 0);
+    empty_pending(sv);
     XSRETURN_EMPTY;
 }
 
