@@ -56,6 +56,25 @@ my $program = "\$main::n = 1;\n\$main::n = 2;\n\$main::n = 3;\n'done';\n";
     is($calls, 6, 'every other call produced text');
 }
 
+# What a filter leaves in $_ is taken as text even when it is not a string:
+# a number as its digits, undef as nothing (never a stale buffer).
+{
+    no strict 'refs';
+    local *{'Values::import'} = sub {
+        Source::Relay::Call::filter_add(sub {
+            my $status = Source::Relay::Call::filter_read();
+            if (/^NUM$/) { $_ = 6 * 7 }
+            elsif (/^DROP$/) { $_ = undef }
+            elsif (/^REF$/) { $_ = [] }
+            return $status;
+        });
+    };
+    is(run_file("BEGIN { Values->import }\n\$main::n = \nNUM\nDROP\n;\n\$main::n;\n"), 42,
+       'a number left in $_ is its digits, undef is no text');
+    like(run_file("BEGIN { Values->import }\nq{\nREF\n};\n"), qr/^\nARRAY\(0x[0-9a-f]+\)\z/,
+         'a reference is its printed form');
+}
+
 # Usage errors, byte for byte.
 my $here = sub { " at $0 line $_[0].\n" };
 ok(!eval { &Source::Relay::Call::filter_read(1, 2); 1 }, 'filter_read with two arguments');
