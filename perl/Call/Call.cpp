@@ -76,8 +76,6 @@ const char* defsv_text(pTHX_ SV* sv, STRLEN* len)
     return SvPV_const(sv, *len);
 }
 
-I32 filter_call(pTHX_ int idx, SV* buf_sv, int maxlen);
-
 // Runs the Perl-level filter once with a fresh, localised $_ and copies what
 // it left in $_ into the pending text.  Returns the filter's status.
 // A filter may have itself removed from the chain while it runs (unimport
