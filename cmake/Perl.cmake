@@ -40,10 +40,17 @@ function(add_perl_xs_module target)
     if(src MATCHES "\\.xs$")
       get_filename_component(base ${src} NAME_WE)
       set(out ${CMAKE_CURRENT_BINARY_DIR}/${base}.xs.cpp)
+      # Run beside the sources, so that a module's own `typemap` file there
+      # is used after the standard one.
+      set(typemap_dep)
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/typemap)
+        set(typemap_dep ${CMAKE_CURRENT_SOURCE_DIR}/typemap)
+      endif()
       add_custom_command(OUTPUT ${out}
         COMMAND ${XSUBPP_EXECUTABLE} -typemap ${PERL_PRIVLIB}/ExtUtils/typemap
                 -csuffix .cpp -output ${out} ${CMAKE_CURRENT_SOURCE_DIR}/${src}
-        DEPENDS ${src} VERBATIM)
+        WORKING_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+        DEPENDS ${src} ${typemap_dep} VERBATIM)
       list(APPEND sources ${out})
     else()
       list(APPEND sources ${src})
