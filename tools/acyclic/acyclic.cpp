@@ -73,10 +73,17 @@ void make_reverse_copy(acyclic_state *st, Agraph_t *g, Agedge_t *e) {
         return;
     agcopyattr(e, f);
     ++st->reversed_count;
-    if (Agsym_t *tailport = agattr(g, AGEDGE, mutable_str("tailport"), nullptr))
-        agsafeset(f, mutable_str("headport"), agxget(e, tailport), mutable_str(""));
-    if (Agsym_t *headport = agattr(g, AGEDGE, mutable_str("headport"), nullptr))
-        agsafeset(f, mutable_str("tailport"), agxget(e, headport), mutable_str(""));
+    // The ports change ends.  Where only one of the two attributes is
+    // declared, the other end's port is the empty default: f must not keep
+    // the head port it copied from e at what is now its tail's end.
+    Agsym_t *tailport = agattr(g, AGEDGE, mutable_str("tailport"), nullptr);
+    Agsym_t *headport = agattr(g, AGEDGE, mutable_str("headport"), nullptr);
+    if (!tailport && !headport)
+        return;
+    char *at_tail = tailport ? agxget(e, tailport) : mutable_str("");
+    char *at_head = headport ? agxget(e, headport) : mutable_str("");
+    agsafeset(f, mutable_str("headport"), at_tail, mutable_str(""));
+    agsafeset(f, mutable_str("tailport"), at_head, mutable_str(""));
 }
 
 int cycle_search(acyclic_state *st, Agraph_t *g, Agnode_t *n, int result) {
