@@ -20,8 +20,6 @@ const char usage_text[] =
 
 void out_of_memory(const char *program_name) { std::fprintf(stderr, "%s: Out of memory\n", program_name); }
 
-node_mark &mark_of(slimlink_graph_state *gs, Agnode_t *n) { return gs->marks[AGSEQ(n)]; }
-
 // A node first reached from the start node itself is reached directly;
 // from any other node (all have reach set by then), by a longer path.
 unsigned char reach_through(const node_mark &tail) { return tail.reach == 0 ? 1 : 2; }
@@ -83,8 +81,62 @@ Agedge_t *edge_stack_pop(edge_stack *sp) {
     return *--sp->top;
 }
 
+namespace {
+
+template <class T>
+std::unique_ptr<T[]> new_array(size_t n) {
+    return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
+}
+
+}  // namespace
+
+bool slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g, const char *program_name) {
+    // Sized by the highest sequence numbers rather than the counts, so that
+    // a graph whose objects were renumbered by deletions stays in bounds.
+    size_t node_slots = static_cast<size_t>(agnnodes(g)) + 1;
+    size_t edge_slots = 1;
+    size_t edges = 0;
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+        node_slots = std::max(node_slots, static_cast<size_t>(AGSEQ(n)) + 1);
+        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
+            edge_slots = std::max(edge_slots, static_cast<size_t>(AGSEQ(e)) + 1);
+            ++edges;
+        }
+    }
+    gs->marks = new_array<node_mark>(node_slots);
+    gs->mark_count = node_slots;
+    gs->first_out = new_array<uint32_t>(node_slots + 1);
+    gs->head_of = new_array<uint32_t>(edges);
+    gs->edge_of = new_array<Agedge_t *>(edges);
+    gs->slot_of = new_array<uint32_t>(edge_slots);
+    if (!gs->marks || !gs->first_out || !gs->head_of || !gs->edge_of || !gs->slot_of) {
+        out_of_memory(program_name);
+        return false;
+    }
+    std::fill_n(gs->first_out.get(), node_slots + 1, 0);
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
+        gs->first_out[AGSEQ(n) + 1] = static_cast<uint32_t>(agdegree(g, n, 0, 1));
+    for (size_t s = 1; s <= node_slots; ++s)
+        gs->first_out[s] += gs->first_out[s - 1];
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+        uint32_t slot = gs->first_out[AGSEQ(n)];
+        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e), ++slot) {
+            gs->head_of[slot] = AGSEQ(aghead(e));
+            gs->edge_of[slot] = e;
+            gs->slot_of[AGSEQ(e)] = slot;
+        }
+    }
+    gs->cycle_warned = false;
+    gs->seconds = 0.0;
+    gs->nodes_done = 0;
+    return true;
+}
+
 bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_graph_state *gs) {
-    std::memset(gs->marks, 0, gs->mark_count * sizeof(node_mark));
+    node_mark *marks = gs->marks.get();
+    const uint32_t *first_out = gs->first_out.get();
+    uint32_t *head_of = gs->head_of.get();
+    std::memset(marks, 0, gs->mark_count * sizeof(node_mark));
     tms start{};
     if (run->verbose)
         times(&start);
@@ -95,67 +147,75 @@ bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
     start_edge.out.base.tag.objtype = AGOUTEDGE;
     start_edge.out.node = n;
     start_edge.in.base.tag.objtype = AGINEDGE;
-    if (!edge_stack_push(&run->stack, &start_edge.out, gs->marks, run->program_name))
+    if (!edge_stack_push(&run->stack, &start_edge.out, marks, run->program_name))
         return false;
 
-    // Depth-first walk: e is the next out-edge to look at of the node t at
-    // the end of the path; the path itself is the edge stack.
-    Agnode_t *t = n;
-    Agedge_t *e = agfstout(g, t);
+    // Depth-first walk: slot is the next out-edge to look at of the node t
+    // at the end of the path; the path itself is the edge stack.
+    uint32_t t = AGSEQ(n);
+    uint32_t slot = first_out[t];
+    uint32_t end = first_out[t + 1];
     for (;;) {
-        for (; e; e = agnxtout(g, e)) {
-            Agnode_t *h = aghead(e);
-            if (h == t)
+        for (; slot < end; ++slot) {
+            uint32_t h = head_of[slot];
+            if (h == t || h == 0)  // a loop, or an edge deleted already
                 continue;
-            node_mark &hm = mark_of(gs, h);
+            node_mark &hm = marks[h];
             if (hm.on_path) {
                 if (!gs->cycle_warned) {
+                    Agedge_t *e = gs->edge_of[slot];
                     std::fprintf(stderr, "warning: %s has cycle(s), transitive reduction not unique\n", agnameof(g));
-                    std::fprintf(stderr, "cycle involves edge %s -> %s\n", agnameof(t), agnameof(h));
+                    std::fprintf(stderr, "cycle involves edge %s -> %s\n", agnameof(agtail(e)), agnameof(aghead(e)));
                     gs->cycle_warned = true;
                 }
                 continue;
             }
             if (hm.reach == 0) {
-                hm.reach = reach_through(mark_of(gs, t));
-                if (!edge_stack_push(&run->stack, e, gs->marks, run->program_name))
+                hm.reach = reach_through(marks[t]);
+                if (!edge_stack_push(&run->stack, gs->edge_of[slot], marks, run->program_name))
                     return false;
                 break;
             }
             if (hm.reach == 1)
-                hm.reach = reach_through(mark_of(gs, t));
+                hm.reach = reach_through(marks[t]);
         }
-        if (e) {  // descend into the head just pushed
-            t = aghead(e);
-            e = agfstout(g, t);
+        if (slot < end) {  // descend into the head just pushed
+            t = head_of[slot];
+            slot = first_out[t];
+            end = first_out[t + 1];
             continue;
         }
         Agedge_t *done = edge_stack_pop(&run->stack);
-        mark_of(gs, aghead(done)).on_path = 0;
+        marks[AGSEQ(aghead(done))].on_path = 0;
         Agedge_t *below = edge_stack_top(&run->stack);
         if (!below)
             break;
-        t = aghead(below);
-        e = agnxtout(g, done);
+        t = AGSEQ(aghead(below));
+        slot = gs->slot_of[AGSEQ(done)] + 1;
+        end = first_out[t + 1];
     }
 
     // Out-edges come ordered by head, so parallel edges are adjacent: all
     // but the first of each run go, and so does every edge whose head is
     // also reached by a longer path.
-    Agnode_t *prev_head = nullptr;
-    for (Agedge_t *f = agfstout(g, n), *next; f; f = next) {
-        next = agnxtout(g, f);
-        Agnode_t *h = aghead(f);
-        if (h == prev_head || mark_of(gs, h).reach == 2)
-            agdelete(g, f);
+    uint32_t prev_head = 0;
+    for (uint32_t s = first_out[AGSEQ(n)]; s < first_out[AGSEQ(n) + 1]; ++s) {
+        uint32_t h = head_of[s];
+        if (h == 0)
+            continue;
+        if (h == prev_head || marks[h].reach == 2) {
+            agdelete(g, gs->edge_of[s]);
+            head_of[s] = 0;
+        }
         prev_head = h;
     }
 
     if (run->verbose) {
-        tms end{};
-        times(&end);
+        tms end_time{};
+        times(&end_time);
         // Clock ticks counted at a fixed 100 per second.
-        gs->seconds += static_cast<double>(end.tms_utime + end.tms_stime - start.tms_utime - start.tms_stime) * 0.01;
+        gs->seconds += static_cast<double>(end_time.tms_utime + end_time.tms_stime - start.tms_utime -
+                                           start.tms_stime) * 0.01;
         if (++gs->nodes_done % 1000 == 0)
             std::fprintf(stderr, "[%d]\n", gs->nodes_done);
     }
@@ -165,25 +225,17 @@ bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
 bool slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {
     if (!agisdirected(g))
         return true;
-    // Sized by the highest sequence number rather than the node count, so
-    // that a graph whose nodes were renumbered by deletions stays in bounds.
-    size_t count = static_cast<size_t>(agnnodes(g)) + 1;
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
-        count = std::max(count, static_cast<size_t>(AGSEQ(n)) + 1);
-    std::unique_ptr<node_mark[]> marks(new (std::nothrow) node_mark[count]);
-    if (!marks) {
-        out_of_memory(run->program_name);
+    slimlink_graph_state gs;
+    if (!slimlink_graph_state_init(&gs, g, run->program_name))
         return false;
-    }
     if (run->verbose)
         std::fprintf(stderr, "Processing graph %s\n", agnameof(g));
-    slimlink_graph_state gs{marks.get(), count, false, 0.0, 0};
     for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
         if (!reduce_from_node(run, g, n, &gs))
             return false;
     if (run->verbose)
         std::fprintf(stderr, "Finished graph %s: %.02f secs.\n", agnameof(g), gs.seconds);
-    marks.reset();
+    gs = slimlink_graph_state();
     agwrite(g, out);
     output_flush(out);
     return true;

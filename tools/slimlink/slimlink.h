@@ -4,7 +4,9 @@
 #include "ingraphs.h"
 
 #include <cgraph.h>
+#include <cstdint>
 #include <cstdio>
+#include <memory>
 
 // One block of the edge stack: an array of edge pointers, linked both ways.
 struct edge_block {
@@ -56,13 +58,28 @@ struct slimlink_run {
 };
 
 // State of the graph being reduced; it lives for that graph only.
+//
+// The search reads the out-edges from a snapshot taken when the graph is
+// taken up, in exactly cgraph's order (agfstout, agnxtout), with deleted
+// edges blanked out: the order and results are cgraph's, without paying
+// for cgraph's edge iteration once per edge and start node.
 struct slimlink_graph_state {
-    node_mark *marks;     // the node_mark table
-    size_t mark_count;    // its entries: every node's sequence number is below
-    bool cycle_warned;    // the cycle warning has been written for this graph
-    double seconds;       // CPU time of the node steps (verbose only)
-    int nodes_done;       // node steps finished (verbose only)
+    std::unique_ptr<node_mark[]> marks;  // the node_mark table
+    size_t mark_count = 0;               // above every node's sequence number
+    // Out-edges of the node with sequence number s are the slots
+    // first_out[s] .. first_out[s + 1] - 1.
+    std::unique_ptr<uint32_t[]> first_out;
+    std::unique_ptr<uint32_t[]> head_of;   // head's sequence number; 0 once deleted
+    std::unique_ptr<Agedge_t *[]> edge_of;
+    std::unique_ptr<uint32_t[]> slot_of;   // slot of each edge, by edge sequence number
+    bool cycle_warned = false;  // the cycle warning has been written for this graph
+    double seconds = 0.0;       // CPU time of the node steps (verbose only)
+    int nodes_done = 0;         // node steps finished (verbose only)
 };
+
+// Sets gs up for g.  Returns false when memory ran out (the message has
+// been written).
+bool slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g, const char *program_name);
 
 // Reduction from one start node: search, then deletion of n's out-edges
 // that are implied by longer paths or repeat an earlier edge to the same

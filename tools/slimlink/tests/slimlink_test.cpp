@@ -76,8 +76,8 @@ TEST(Reduce, StartNodeStepDeletesOnlyItsImpliedEdges) {
     agedge(g, v, w, nullptr, 1);
     slimlink_run run;
     run.program_name = "t";
-    std::vector<node_mark> marks(4);
-    slimlink_graph_state gs{marks.data(), marks.size(), false, 0.0, 0};
+    slimlink_graph_state gs;
+    ASSERT_TRUE(slimlink_graph_state_init(&gs, g, "t"));
     ASSERT_TRUE(reduce_from_node(&run, g, u, &gs));
     EXPECT_EQ(agfstout(g, u), uv);
     EXPECT_EQ(agnxtout(g, uv), nullptr);
