@@ -79,6 +79,22 @@ Agraph_t *read_input(void *fp) {
     return nullptr;
 }
 
+Agraph_t *read_named_input(FILE *f, const char *name) {
+    AgIoDisc.afread = checked_afread;
+    current_name = name;
+    agsetfile(mutable_str(name));
+    nul_seen = false;
+    Agraph_t *g = read_input(f);
+    if (g && nul_seen) {
+        std::fprintf(stderr, "Can't read %s: NUL byte in input\n", name);
+        ++read_failures;
+        nul_seen = false;
+        agclose(g);
+        return nullptr;
+    }
+    return g;
+}
+
 int close_input(void *fp) { return std::fclose(static_cast<FILE *>(fp)); }
 
 ingraphs_seq *ingraphs_new_reader(ingraphs_seq *sp, char **files, Agraph_t *(*readf)(void *)) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cgraph.h>
+#include <cstdio>
 
 // The stream operations a sequencer reads through.  Streams are opaque.
 struct ingdisc {
@@ -24,6 +25,13 @@ struct ingraphs_seq {
 void *open_input(char *name);
 Agraph_t *read_input(void *fp);
 int close_input(void *fp);
+
+// For a program that reads one graph from one input itself, without a
+// sequencer: names the input to cgraph (agsetfile) and reads one graph with
+// the checks of read_input.  A NUL byte met while reading the graph makes
+// the graph incomplete: it is reported ("Can't read NAME: NUL byte in
+// input") and released, and nullptr returned, as for a failed read.
+Agraph_t *read_named_input(FILE *f, const char *name);
 
 ingraphs_seq *ingraphs_new_reader(ingraphs_seq *sp, char **files, Agraph_t *(*readf)(void *));
 ingraphs_seq *ingraphs_new(ingraphs_seq *sp, char **files, const ingdisc *disc);

@@ -1,0 +1,271 @@
+#include "slimlink.h"
+
+#include "output.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <sys/times.h>
+#include <unistd.h>
+
+namespace {
+
+const char usage_text[] =
+    "Usage: %s [-v?] <files>\n"
+    "  -v - verbose\n"
+    "  -? - print usage\n"
+    "If no files are specified, stdin is used\n";
+
+void out_of_memory(const char *program_name) { std::fprintf(stderr, "%s: Out of memory\n", program_name); }
+
+// A node first reached from the start node itself is reached directly;
+// from any other node (all have reach set by then), by a longer path.
+unsigned char reach_through(const node_mark &tail) { return tail.reach == 0 ? 1 : 2; }
+
+}  // namespace
+
+edge_stack::edge_stack()
+    : first(&bottom), current(&bottom), top(bottom_slots),
+      bottom{bottom_slots, bottom_slots + bottom_size, nullptr, nullptr} {}
+
+edge_stack::~edge_stack() {
+    edge_block *b = bottom.next;
+    while (b) {
+        edge_block *next = b->next;
+        delete[] b->slots;
+        delete b;
+        b = next;
+    }
+}
+
+bool edge_stack_push(edge_stack *sp, Agedge_t *e, node_mark *marks, const char *program_name) {
+    if (sp->top == sp->current->end) {
+        if (!sp->current->next) {
+            auto *b = new (std::nothrow) edge_block;
+            if (!b) {
+                out_of_memory(program_name);
+                return false;
+            }
+            b->slots = new (std::nothrow) Agedge_t *[edge_stack::grown_size];
+            if (!b->slots) {
+                delete b;
+                out_of_memory(program_name);
+                return false;
+            }
+            b->end = b->slots + edge_stack::grown_size;
+            b->prev = sp->current;
+            b->next = nullptr;
+            sp->current->next = b;
+        }
+        sp->current = sp->current->next;
+        sp->top = sp->current->slots;
+    }
+    marks[AGSEQ(aghead(e))].on_path = 1;
+    *sp->top++ = e;
+    return true;
+}
+
+Agedge_t *edge_stack_top(const edge_stack *sp) {
+    if (sp->top == sp->current->slots)
+        return sp->current == sp->first ? nullptr : sp->current->prev->end[-1];
+    return sp->top[-1];
+}
+
+Agedge_t *edge_stack_pop(edge_stack *sp) {
+    if (sp->top == sp->current->slots && sp->current != sp->first) {
+        sp->current = sp->current->prev;
+        sp->top = sp->current->end;
+    }
+    return *--sp->top;
+}
+
+namespace {
+
+template <class T>
+std::unique_ptr<T[]> new_array(size_t n) {
+    return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
+}
+
+}  // namespace
+
+bool slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g, const char *program_name) {
+    // Sized by the highest sequence numbers rather than the counts, so that
+    // a graph whose objects were renumbered by deletions stays in bounds.
+    size_t node_slots = static_cast<size_t>(agnnodes(g)) + 1;
+    size_t edge_slots = 1;
+    size_t edges = 0;
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+        node_slots = std::max(node_slots, static_cast<size_t>(AGSEQ(n)) + 1);
+        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
+            edge_slots = std::max(edge_slots, static_cast<size_t>(AGSEQ(e)) + 1);
+            ++edges;
+        }
+    }
+    gs->marks = new_array<node_mark>(node_slots);
+    gs->mark_count = node_slots;
+    gs->first_out = new_array<uint32_t>(node_slots + 1);
+    gs->head_of = new_array<uint32_t>(edges);
+    gs->edge_of = new_array<Agedge_t *>(edges);
+    gs->slot_of = new_array<uint32_t>(edge_slots);
+    if (!gs->marks || !gs->first_out || !gs->head_of || !gs->edge_of || !gs->slot_of) {
+        out_of_memory(program_name);
+        return false;
+    }
+    std::fill_n(gs->first_out.get(), node_slots + 1, 0);
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
+        gs->first_out[AGSEQ(n) + 1] = static_cast<uint32_t>(agdegree(g, n, 0, 1));
+    for (size_t s = 1; s <= node_slots; ++s)
+        gs->first_out[s] += gs->first_out[s - 1];
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+        uint32_t slot = gs->first_out[AGSEQ(n)];
+        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e), ++slot) {
+            gs->head_of[slot] = AGSEQ(aghead(e));
+            gs->edge_of[slot] = e;
+            gs->slot_of[AGSEQ(e)] = slot;
+        }
+    }
+    gs->cycle_warned = false;
+    gs->seconds = 0.0;
+    gs->nodes_done = 0;
+    return true;
+}
+
+bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_graph_state *gs) {
+    node_mark *marks = gs->marks.get();
+    const uint32_t *first_out = gs->first_out.get();
+    uint32_t *head_of = gs->head_of.get();
+    std::memset(marks, 0, gs->mark_count * sizeof(node_mark));
+    tms start{};
+    if (run->verbose)
+        times(&start);
+
+    // The start node's place on the path: an edge of our own whose only
+    // field ever read is its head.
+    Agedgepair_t start_edge{};
+    start_edge.out.base.tag.objtype = AGOUTEDGE;
+    start_edge.out.node = n;
+    start_edge.in.base.tag.objtype = AGINEDGE;
+    if (!edge_stack_push(&run->stack, &start_edge.out, marks, run->program_name))
+        return false;
+
+    // Depth-first walk: slot is the next out-edge to look at of the node t
+    // at the end of the path; the path itself is the edge stack.
+    uint32_t t = AGSEQ(n);
+    uint32_t slot = first_out[t];
+    uint32_t end = first_out[t + 1];
+    for (;;) {
+        for (; slot < end; ++slot) {
+            uint32_t h = head_of[slot];
+            if (h == t || h == 0)  // a loop, or an edge deleted already
+                continue;
+            node_mark &hm = marks[h];
+            if (hm.on_path) {
+                if (!gs->cycle_warned) {
+                    Agedge_t *e = gs->edge_of[slot];
+                    std::fprintf(stderr, "warning: %s has cycle(s), transitive reduction not unique\n", agnameof(g));
+                    std::fprintf(stderr, "cycle involves edge %s -> %s\n", agnameof(agtail(e)), agnameof(aghead(e)));
+                    gs->cycle_warned = true;
+                }
+                continue;
+            }
+            if (hm.reach == 0) {
+                hm.reach = reach_through(marks[t]);
+                if (!edge_stack_push(&run->stack, gs->edge_of[slot], marks, run->program_name))
+                    return false;
+                break;
+            }
+            if (hm.reach == 1)
+                hm.reach = reach_through(marks[t]);
+        }
+        if (slot < end) {  // descend into the head just pushed
+            t = head_of[slot];
+            slot = first_out[t];
+            end = first_out[t + 1];
+            continue;
+        }
+        Agedge_t *done = edge_stack_pop(&run->stack);
+        marks[AGSEQ(aghead(done))].on_path = 0;
+        Agedge_t *below = edge_stack_top(&run->stack);
+        if (!below)
+            break;
+        t = AGSEQ(aghead(below));
+        slot = gs->slot_of[AGSEQ(done)] + 1;
+        end = first_out[t + 1];
+    }
+
+    // Out-edges come ordered by head, so parallel edges are adjacent: all
+    // but the first of each run go, and so does every edge whose head is
+    // also reached by a longer path.
+    uint32_t prev_head = 0;
+    for (uint32_t s = first_out[AGSEQ(n)]; s < first_out[AGSEQ(n) + 1]; ++s) {
+        uint32_t h = head_of[s];
+        if (h == 0)
+            continue;
+        if (h == prev_head || marks[h].reach == 2) {
+            agdelete(g, gs->edge_of[s]);
+            head_of[s] = 0;
+        }
+        prev_head = h;
+    }
+
+    if (run->verbose) {
+        tms end_time{};
+        times(&end_time);
+        // Clock ticks counted at a fixed 100 per second.
+        gs->seconds += static_cast<double>(end_time.tms_utime + end_time.tms_stime - start.tms_utime -
+                                           start.tms_stime) * 0.01;
+        if (++gs->nodes_done % 1000 == 0)
+            std::fprintf(stderr, "[%d]\n", gs->nodes_done);
+    }
+    return true;
+}
+
+bool slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {
+    if (!agisdirected(g))
+        return true;
+    slimlink_graph_state gs;
+    if (!slimlink_graph_state_init(&gs, g, run->program_name))
+        return false;
+    if (run->verbose)
+        std::fprintf(stderr, "Processing graph %s\n", agnameof(g));
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
+        if (!reduce_from_node(run, g, n, &gs))
+            return false;
+    if (run->verbose)
+        std::fprintf(stderr, "Finished graph %s: %.02f secs.\n", agnameof(g), gs.seconds);
+    gs = slimlink_graph_state();
+    agwrite(g, out);
+    output_flush(out);
+    return true;
+}
+
+int slimlink_main(int argc, char **argv) {
+    slimlink_run run;
+    run.program_name = argc > 0 && argv[0] ? argv[0] : "slimlink";
+    output_check_stdout(run.program_name, 1);
+    opterr = 0;
+    int c;
+    while ((c = getopt(argc, argv, "v")) != -1) {
+        if (c == 'v') {
+            run.verbose = true;
+        } else if (optopt == '?') {
+            std::printf(usage_text, run.program_name);
+            std::exit(0);
+        } else {
+            std::fprintf(stderr, "%s: option -%c unrecognized - ignored\n", run.program_name, optopt);
+        }
+    }
+    char **files = optind < argc ? argv + optind : nullptr;
+    ingraphs_seq seq;
+    if (!ingraphs_new_reader(&seq, files, read_input))
+        return 1;
+    while (Agraph_t *g = ingraphs_next(&seq)) {
+        bool done = slimlink_graph(&run, g, stdout);
+        agclose(g);
+        if (!done)
+            return 1;
+    }
+    return 0;
+}
