@@ -47,6 +47,7 @@ def parse(text):
         text = text.decode()
     # cgraph continues a long attribute list on the next line after a comma.
     text = re.sub(r',\n\t+', ', ', text)
+    text = re.sub(r'\n\t+\]', ']', text)
     graphs, g = [], None
     for line in text.split("\n"):
         if g is None:
