@@ -193,13 +193,10 @@ def test_chain_of_a_million_below_the_named_node():
     text = "digraph deep {\nroot -> c0;\n" + "".join(f"c{i} -> c{i + 1};\n" for i in range(n))
     text += f"c{n} -> root;\nkeep -> c{n // 2};\n}}\n"
     r = run("prune", "-n", "root", input=text, timeout=600)
-    assert r.status == 0 and r.err == b""
+    assert (r.status, r.err) == (0, b"")
     # The second parent of the middle node keeps the lower half.
-    nodes, edges = result(r.out)
-    assert len(edges) == n // 2 + 2
-    assert edges[0] == (f"c{n // 2}", f"c{n // 2 + 1}")
-    assert edges[-2:] == [(f"c{n}", "root"), ("keep", f"c{n // 2}")]
-    assert len(nodes) == n // 2 + 3
+    assert r.out == ("digraph deep {\n" + "".join(f"\tc{i} -> c{i + 1};\n" for i in range(n // 2, n))
+                     + f"\tc{n} -> root;\n\tkeep -> c{n // 2};\n}}\n").encode()
 
 
 def test_write_failure_is_reported_and_fails():

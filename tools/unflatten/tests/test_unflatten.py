@@ -247,19 +247,20 @@ def test_random_graphs_agree_with_the_model(stagger, chain, fans):
 def test_a_million_leaf_edges_on_one_node():
     n = 1_000_000
     text = "digraph wide {\n" + "".join(f"hub -> x{i};\n" for i in range(n)) + "}\n"
-    (g,) = unflatten(text, "-l", "3")
-    assert len(g.edges) == n
-    assert all(a["minlen"] == str(i % 3 + 1) for i, (_, _, a) in enumerate(g.edges))
+    r = run("unflatten", "-l", "3", input=text, timeout=600)
+    assert (r.status, r.err) == (0, b"")
+    assert r.out == ("digraph wide {\n" + "".join(f"\thub -> x{i}\t[minlen={i % 3 + 1}];\n"
+                                                   for i in range(n)) + "}\n").encode()
 
 
 def test_a_million_edge_less_nodes_in_chains():
     n = 1_000_000
     text = "digraph loose {\n" + "".join(f"x{i};\n" for i in range(n)) + "}\n"
-    (g,) = unflatten(text, "-c", "3")
+    r = run("unflatten", "-c", "3", input=text, timeout=600)
+    assert (r.status, r.err) == (0, b"")
     # Chains of four nodes: x0 -> x1 -> x2 -> x3, x4 -> ...
-    assert len(g.edges) == n // 4 * 3
-    assert g.edges[:4] == [("x0", "x1", {"style": "invis"}), ("x1", "x2", {"style": "invis"}),
-                           ("x2", "x3", {"style": "invis"}), ("x4", "x5", {"style": "invis"})]
+    assert r.out == ("digraph loose {\n" + "".join(f"\tx{i} -> x{i + 1}\t[style=invis];\n"
+                                                    for i in range(n) if i % 4 != 3) + "}\n").encode()
 
 
 def test_write_failure_on_stdout():
