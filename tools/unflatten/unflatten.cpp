@@ -184,6 +184,13 @@ int unflatten_main(int argc, char **argv) {
         std::fprintf(stderr, "%s: Warning: -f requires -l flag\n", program_name);
     FILE *out = out_file ? out_file : stdout;
 
+    // Declared before any graph is read, the two attributes get their slot
+    // in each edge's record as the edge is made, rather than by growing
+    // every record afterwards; unflatten_graph's declaration then only
+    // resets the defaults.
+    agattr(nullptr, AGEDGE, mutable_str("minlen"), mutable_str(""));
+    agattr(nullptr, AGEDGE, mutable_str("style"), mutable_str(""));
+
     char **files = optind < argc ? argv + optind : nullptr;
     ingraphs_seq seq;
     if (!ingraphs_new_reader(&seq, files, read_input))
