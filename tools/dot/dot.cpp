@@ -143,5 +143,8 @@ int dot_main(int argc, char **argv) {
     } else {
         worst = dot_input_loop(gv_context);
     }
+    // The handler would release the context a second time: from here on an
+    // interrupt simply ends the process.
+    std::signal(SIGINT, SIG_DFL);
     return dot_exit_status(worst, gvFreeContext(gv_context));
 }
