@@ -1,0 +1,150 @@
+#include "dot.h"
+
+#include "cgraph_util.h"
+#include "output.h"
+
+#include <algorithm>
+#include <array>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+
+// Exported by gvc without a declaration in its headers.
+extern "C" {
+extern int GvExitOnUsage;  // non-zero: gvParseArgs ends the process after its usage text
+extern int MemTest;        // memory-test iterations asked for on the command line
+}
+
+GVC_t *gv_context = nullptr;
+Agraph_t *volatile current_graph = nullptr;
+
+namespace {
+
+// Only the terminating pair: nothing is built in, every plug-in is found by
+// the library's demand loading.
+const lt_symlist_t preloaded_plugins[] = {{nullptr, nullptr}};
+
+constexpr int test_nodes = 5;
+
+}  // namespace
+
+GVC_t *dot_new_context() { return gvContextPlugins(preloaded_plugins, 1); }
+
+Agraph_t *dot_test_graph() {
+    Agraph_t *g = agopen(mutable_str("new_graph"), Agdirected, nullptr);
+    std::array<Agnode_t *, test_nodes> nodes{};
+    for (int i = 0; i < test_nodes; i++) {
+        char name[16];
+        std::snprintf(name, sizeof name, "%d", i);
+        nodes[i] = agnode(g, name, 1);
+        agbindrec(nodes[i], mutable_str("Agnodeinfo_t"), sizeof(Agnodeinfo_t), 1);
+    }
+    for (int i = 0; i < test_nodes; i++) {
+        for (int j = i + 1; j < test_nodes; j++) {
+            Agedge_t *e = agedge(g, nodes[i], nodes[j], nullptr, 1);
+            agbindrec(e, mutable_str("Agedgeinfo_t"), sizeof(Agedgeinfo_t), 1);
+        }
+    }
+    Agraph_t *cluster = agsubg(g, mutable_str("cluster1"), 1);
+    agsubnode(cluster, nodes[0], 1);
+    return g;
+}
+
+void dot_memory_test(GVC_t *gvc) {
+    for (;;) {
+        int tested = MemTest;
+        // A 32-bit counter that wraps: a negative start runs until interrupted.
+        MemTest = static_cast<int>(static_cast<unsigned>(tested) - 1u);
+        if (tested == 0)
+            break;
+        Agraph_t *g = dot_test_graph();
+        current_graph = g;
+        gvLayoutJobs(gvc, g);
+        gvFreeLayout(gvc, g);
+        // Cleared before the graph goes, so that an interrupt never renders
+        // a graph that is being or has been closed.
+        current_graph = nullptr;
+        agclose(g);
+    }
+}
+
+int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
+    gvLayoutJobs(gvc, g);
+    gvRenderJobs(gvc, g);
+    gvFinalize(gvc);
+    // Takes the reason of a failed write to the standard output while it is known.
+    output_flush(stdout);
+    return agreseterrors();
+}
+
+int dot_input_loop(GVC_t *gvc) {
+    Agraph_t *previous = nullptr;
+    int worst = 0;
+    while (Agraph_t *g = gvNextInputGraph(gvc)) {
+        current_graph = g;
+        if (previous) {
+            gvFreeLayout(gvc, previous);
+            agclose(previous);
+        }
+        worst = std::max(worst, dot_process_graph(gvc, g));
+        previous = g;
+    }
+    current_graph = nullptr;
+    return worst;
+}
+
+int dot_exit_status(int worst_graph_errors, int context_status) {
+    int status = std::max(worst_graph_errors, context_status);
+    // The system keeps only the low 8 bits: never let a failure read as 0.
+    return status > 255 || status < 0 ? 255 : status;
+}
+
+int dot_render_graph(GVC_t *gvc, Agraph_t *g, const char *engine, const char *format, FILE *out) {
+    if (gvLayout(gvc, g, engine) != 0)
+        return 1;
+    int rc = gvRender(gvc, g, format, out);
+    gvFreeLayout(gvc, g);
+    return rc != 0;
+}
+
+void on_interrupt(int) {
+    // A second interrupt ends the process at once, should the library not
+    // come back from the work below.
+    std::signal(SIGINT, SIG_DFL);
+    sigset_t mask;
+    sigemptyset(&mask);
+    sigaddset(&mask, SIGINT);
+    sigprocmask(SIG_UNBLOCK, &mask, nullptr);
+    if (Agraph_t *g = current_graph)
+        gvRenderJobs(gv_context, g);
+    std::exit(dot_exit_status(0, gvFreeContext(gv_context)));
+}
+
+int dot_main(int argc, char **argv) {
+    // The library names the program in its messages after argv[0]'s last part.
+    const char *name = argc > 0 && argv[0] ? argv[0] : "dot";
+    if (const char *slash = std::strrchr(name, '/'))
+        name = slash + 1;
+    output_check_stdout(name, 1);
+    gv_context = dot_new_context();
+    GvExitOnUsage = 1;
+    gvParseArgs(gv_context, argc, argv);
+    std::signal(SIGUSR1, gvToggle);
+    std::signal(SIGINT, on_interrupt);
+
+    int worst = 0;
+    if (MemTest != 0) {
+        dot_memory_test(gv_context);
+    } else if (Agraph_t *plugins = gvPluginsGraph(gv_context)) {
+        current_graph = plugins;
+        gvLayoutJobs(gv_context, plugins);
+        gvRenderJobs(gv_context, plugins);
+        current_graph = nullptr;
+    } else {
+        worst = dot_input_loop(gv_context);
+    }
+    // The handler would release the context a second time: from here on an
+    // interrupt simply ends the process.
+    std::signal(SIGINT, SIG_DFL);
+    return dot_exit_status(worst, gvFreeContext(gv_context));
+}

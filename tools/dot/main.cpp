@@ -1,0 +1,3 @@
+#include "dot.h"
+
+int main(int argc, char **argv) { return dot_main(argc, argv); }
