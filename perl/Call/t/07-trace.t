@@ -12,6 +12,7 @@ use RelayTest;
 
 my ($gdb) = grep { -x } map { "$_/gdb" } split /:/, $ENV{PATH};
 plan(skip_all => 'gdb not installed') unless $gdb;
+plan(skip_all => 'gdb does not run under the preloaded sanitizer runtime') if $ENV{TOOLS_SANITIZED};
 
 my $dir = tempdir(CLEANUP => 1);
 my $err = "$dir/trace.err";
