@@ -54,6 +54,15 @@ int checked_afread(void *chan, char *buf, int bufsize) {
     return text_len < 0 ? n : text_len;
 }
 
+// cgraph's scanner carries its state from one stream into the next: an
+// input that ends inside an unclosed comment would make it skip the start of
+// the next input, up to the first "*/", without a word.  Scanning "/**/"
+// closes such a comment, and is an empty input when none is open.
+void reset_scanner() {
+    if (Agraph_t *g = agmemread("/**/"))
+        agclose(g);
+}
+
 }  // namespace
 
 void *open_input(char *name) { return std::fopen(name, "r"); }
@@ -174,6 +183,7 @@ void ingraphs_next_file(ingraphs_seq *sp) {
         }
         stream = sp->disc->default_stream;
     }
+    reset_scanner();
     current_name = ingraphs_file_name(sp);
     agsetfile(mutable_str(current_name));
     sp->stream = stream;

@@ -151,6 +151,19 @@ TEST_F(Sequencer, ParseErrorsNameTheInputAndEndThatFile) {
     agreseterrors();
 }
 
+TEST_F(Sequencer, CommentLeftOpenAtTheEndOfAnInputEndsThere) {
+    // The next input must be read from its start, with its own line numbers.
+    auto open = file("open.gv", "digraph a { }\n/* never closed\n");
+    auto next = file("next.gv", "digraph b { }\n/* c */ digraph c { }\ndigraph {\n -> }\n");
+    ingraphs_seq seq;
+    make(&seq, list({open, next, open, "-"}), "digraph d { }\n");
+    CaptureStderr();
+    EXPECT_EQ(drain(&seq), (Names{"a", "b", "c", "a", "d"}));
+    std::string err = GetCapturedStderr();
+    EXPECT_NE(err.find(next + ": syntax error in line 4"), std::string::npos) << err;
+    agreseterrors();
+}
+
 TEST_F(Sequencer, StdinIsNamedInMessages) {
     ingraphs_seq seq;
     make(&seq, nullptr, "digraph {\n x -> \n");
