@@ -88,59 +88,39 @@ std::unique_ptr<T[]> new_array(size_t n) {
     return std::unique_ptr<T[]>(new (std::nothrow) T[n]);
 }
 
-}  // namespace
-
-bool slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g, const char *program_name) {
-    // Sized by the highest sequence numbers rather than the counts, so that
-    // a graph whose objects were renumbered by deletions stays in bounds.
-    size_t node_slots = static_cast<size_t>(agnnodes(g)) + 1;
-    size_t edge_slots = 1;
-    size_t edges = 0;
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
-        node_slots = std::max(node_slots, static_cast<size_t>(AGSEQ(n)) + 1);
-        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
-            edge_slots = std::max(edge_slots, static_cast<size_t>(AGSEQ(e)) + 1);
-            ++edges;
-        }
+// Whether the graph held in the slot arrays has no cycle, loops aside:
+// Kahn's count of in-edges, with queue (node_slots long) as scratch.
+bool has_no_cycle(const slimlink_graph_state &gs, uint32_t node_slots, uint32_t *queue) {
+    auto in_count = new_array<uint32_t>(node_slots);
+    if (!in_count)
+        return false;  // the searches then look everywhere, as for a cycle
+    std::fill_n(in_count.get(), node_slots, 0);
+    const uint32_t *first_out = gs.first_out.get();
+    const uint32_t *head_of = gs.head_of.get();
+    for (uint32_t t = 0; t < node_slots; ++t)
+        for (uint32_t s = first_out[t]; s < first_out[t + 1]; ++s)
+            if (head_of[s] != t)
+                ++in_count[head_of[s]];
+    uint32_t queued = 0;
+    for (uint32_t t = 0; t < node_slots; ++t)
+        if (in_count[t] == 0)
+            queue[queued++] = t;
+    for (uint32_t next = 0; next < queued; ++next) {
+        uint32_t t = queue[next];
+        for (uint32_t s = first_out[t]; s < first_out[t + 1]; ++s)
+            if (head_of[s] != t && --in_count[head_of[s]] == 0)
+                queue[queued++] = head_of[s];
     }
-    gs->marks = new_array<node_mark>(node_slots);
-    gs->mark_count = node_slots;
-    gs->first_out = new_array<uint32_t>(node_slots + 1);
-    gs->head_of = new_array<uint32_t>(edges);
-    gs->edge_of = new_array<Agedge_t *>(edges);
-    gs->slot_of = new_array<uint32_t>(edge_slots);
-    if (!gs->marks || !gs->first_out || !gs->head_of || !gs->edge_of || !gs->slot_of) {
-        out_of_memory(program_name);
-        return false;
-    }
-    std::fill_n(gs->first_out.get(), node_slots + 1, 0);
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
-        gs->first_out[AGSEQ(n) + 1] = static_cast<uint32_t>(agdegree(g, n, 0, 1));
-    for (size_t s = 1; s <= node_slots; ++s)
-        gs->first_out[s] += gs->first_out[s - 1];
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
-        uint32_t slot = gs->first_out[AGSEQ(n)];
-        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e), ++slot) {
-            gs->head_of[slot] = AGSEQ(aghead(e));
-            gs->edge_of[slot] = e;
-            gs->slot_of[AGSEQ(e)] = slot;
-        }
-    }
-    gs->cycle_warned = false;
-    gs->seconds = 0.0;
-    gs->nodes_done = 0;
-    return true;
+    return queued == node_slots;
 }
 
-bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_graph_state *gs) {
+// The depth-first search from n: marks every node reached, directly or by
+// a longer path, and warns once per graph of a cycle met.  Returns false
+// when memory ran out (the message has been written).
+bool search_from(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_graph_state *gs) {
     node_mark *marks = gs->marks.get();
     const uint32_t *first_out = gs->first_out.get();
-    uint32_t *head_of = gs->head_of.get();
-    std::memset(marks, 0, gs->mark_count * sizeof(node_mark));
-    tms start{};
-    if (run->verbose)
-        times(&start);
-
+    const uint32_t *head_of = gs->head_of.get();
     // The start node's place on the path: an edge of our own whose only
     // field ever read is its head.
     Agedgepair_t start_edge{};
@@ -149,6 +129,7 @@ bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
     start_edge.in.base.tag.objtype = AGINEDGE;
     if (!edge_stack_push(&run->stack, &start_edge.out, marks, run->program_name))
         return false;
+    gs->touched[gs->touched_count++] = AGSEQ(n);
 
     // Depth-first walk: slot is the next out-edge to look at of the node t
     // at the end of the path; the path itself is the edge stack.
@@ -174,6 +155,7 @@ bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
                 hm.reach = reach_through(marks[t]);
                 if (!edge_stack_push(&run->stack, gs->edge_of[slot], marks, run->program_name))
                     return false;
+                gs->touched[gs->touched_count++] = h;
                 break;
             }
             if (hm.reach == 1)
@@ -194,6 +176,86 @@ bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
         slot = gs->slot_of[AGSEQ(done)] + 1;
         end = first_out[t + 1];
     }
+    return true;
+}
+
+// Whether the out-edges of node t, loops and deleted edges aside, all go
+// to one head (or there are none).
+bool single_head(const slimlink_graph_state &gs, uint32_t t) {
+    uint32_t head = 0;
+    for (uint32_t s = gs.first_out[t]; s < gs.first_out[t + 1]; ++s) {
+        uint32_t h = gs.head_of[s];
+        if (h == t || h == 0)
+            continue;
+        if (head && h != head)
+            return false;
+        head = h;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g, const char *program_name) {
+    // Sized by the highest sequence numbers rather than the counts, so that
+    // a graph whose objects were renumbered by deletions stays in bounds.
+    size_t node_slots = static_cast<size_t>(agnnodes(g)) + 1;
+    size_t edge_slots = 1;
+    size_t edges = 0;
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+        node_slots = std::max(node_slots, static_cast<size_t>(AGSEQ(n)) + 1);
+        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
+            edge_slots = std::max(edge_slots, static_cast<size_t>(AGSEQ(e)) + 1);
+            ++edges;
+        }
+    }
+    gs->marks = new_array<node_mark>(node_slots);
+    gs->mark_count = node_slots;
+    gs->first_out = new_array<uint32_t>(node_slots + 1);
+    gs->head_of = new_array<uint32_t>(edges);
+    gs->edge_of = new_array<Agedge_t *>(edges);
+    gs->slot_of = new_array<uint32_t>(edge_slots);
+    gs->touched = new_array<uint32_t>(node_slots);
+    if (!gs->marks || !gs->first_out || !gs->head_of || !gs->edge_of || !gs->slot_of || !gs->touched) {
+        out_of_memory(program_name);
+        return false;
+    }
+    std::fill_n(gs->first_out.get(), node_slots + 1, 0);
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
+        gs->first_out[AGSEQ(n) + 1] = static_cast<uint32_t>(agdegree(g, n, 0, 1));
+    for (size_t s = 1; s <= node_slots; ++s)
+        gs->first_out[s] += gs->first_out[s - 1];
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+        uint32_t slot = gs->first_out[AGSEQ(n)];
+        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e), ++slot) {
+            gs->head_of[slot] = AGSEQ(aghead(e));
+            gs->edge_of[slot] = e;
+            gs->slot_of[AGSEQ(e)] = slot;
+        }
+    }
+    std::memset(gs->marks.get(), 0, node_slots * sizeof(node_mark));
+    gs->touched_count = 0;
+    gs->acyclic = has_no_cycle(*gs, static_cast<uint32_t>(node_slots), gs->touched.get());
+    gs->cycle_warned = false;
+    gs->seconds = 0.0;
+    gs->nodes_done = 0;
+    return true;
+}
+
+bool reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_graph_state *gs) {
+    node_mark *marks = gs->marks.get();
+    const uint32_t *first_out = gs->first_out.get();
+    uint32_t *head_of = gs->head_of.get();
+    // Only what the last search marked needs clearing: clearing the whole
+    // table for each start node would cost as much as the node count.
+    for (size_t i = 0; i < gs->touched_count; ++i)
+        marks[gs->touched[i]] = node_mark{0, 0};
+    gs->touched_count = 0;
+    tms start{};
+    if (run->verbose)
+        times(&start);
+    if ((!gs->acyclic || !single_head(*gs, AGSEQ(n))) && !search_from(run, g, n, gs))
+        return false;
 
     // Out-edges come ordered by head, so parallel edges are adjacent: all
     // but the first of each run go, and so does every edge whose head is

@@ -72,6 +72,14 @@ struct slimlink_graph_state {
     std::unique_ptr<uint32_t[]> head_of;   // head's sequence number; 0 once deleted
     std::unique_ptr<Agedge_t *[]> edge_of;
     std::unique_ptr<uint32_t[]> slot_of;   // slot of each edge, by edge sequence number
+    // Nodes whose marks the last search set, so that only those are
+    // cleared before the next one (a search reaches each node once).
+    std::unique_ptr<uint32_t[]> touched;
+    size_t touched_count = 0;
+    // The graph has no cycle other than loops.  Its searches can then find
+    // nothing to delete from a node with a single head: a longer path to
+    // that head would have to pass through the head itself.
+    bool acyclic = false;
     bool cycle_warned = false;  // the cycle warning has been written for this graph
     double seconds = 0.0;       // CPU time of the node steps (verbose only)
     int nodes_done = 0;         // node steps finished (verbose only)

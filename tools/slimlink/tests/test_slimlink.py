@@ -154,9 +154,11 @@ def test_chain_of_20000_nodes_under_the_default_stack():
 @pytest.mark.skipif(SANITIZED, reason="the sanitizer's own mappings defeat an address-space limit")
 def test_stack_block_that_cannot_be_allocated_ends_the_run_with_status_1():
     """With the address space limited, the 8 MB block for a path of more
-    than 1024 edges fails while the graphs before it still fit."""
+    than 1024 edges fails while the graphs before it still fit.  The edge
+    past the chain makes the search from n0 walk all of it."""
     small = "digraph first { a -> b; a -> c; b -> c }\n"
-    text = small + "digraph deep {" + "".join(f"n{i} -> n{i + 1};" for i in range(1100)) + "}\n"
+    text = (small + "digraph deep {" + "".join(f"n{i} -> n{i + 1};" for i in range(1100)) +
+            "n0 -> n1100 }\n")
     full = subprocess.run([program("slimlink")], input=text.encode(), capture_output=True)
     assert full.returncode == 0
 
