@@ -1,13 +1,16 @@
-// Shared pieces of the fuzz targets: DOT text from the fuzzer's bytes into
-// one graph through cgraph's in-memory reader, and a sink for the output.
+// Shared pieces of the fuzz targets: the fuzzer's bytes read as the programs
+// read their input (the sequencer over a stream, with the programs' own
+// checked reader), and a sink for everything they write.
 #pragma once
+
+#include "ingraphs.h"
+#include "output.h"
 
 #include <cgraph.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
-#include <string>
 
 namespace fuzz {
 
@@ -15,23 +18,56 @@ namespace fuzz {
 // crashes, not for what cgraph has to say about the input.
 inline int quiet(char *) { return 0; }
 
-// Parses data as DOT (NUL-terminated copy); nullptr when it does not parse.
-inline Agraph_t *read_graph(const uint8_t *data, size_t size) {
-    static bool init = [] {
-        agseterrf(quiet);
-        return true;
-    }();
-    (void)init;
-    std::string text(reinterpret_cast<const char *>(data), size);
-    Agraph_t *g = agmemread(text.c_str());
-    agreseterrors();
-    return g;
-}
-
 // Everything the programs would write goes here.
 inline FILE *sink() {
     static FILE *f = std::fopen("/dev/null", "w");
     return f;
+}
+
+// Once per process, what a program's main sets up before its first graph:
+// the checked writer and the checked reader (installed with a sequencer set
+// up over no input).
+inline void setup(const char *program_name) {
+    static bool done = [program_name] {
+        agseterrf(quiet);
+        output_check_stdout(program_name, 1);
+        ingraphs_seq unused;
+        ingraphs_new_reader(&unused, nullptr, read_input);
+        return true;
+    }();
+    (void)done;
+}
+
+// Calls fn(seq) with a sequencer over the input, as a program's main sets
+// one up over its standard input.
+template <class F>
+void with_input(const uint8_t *data, size_t size, F fn) {
+    if (size == 0)
+        return;
+    FILE *in = fmemopen(const_cast<uint8_t *>(data), size, "r");
+    if (!in)
+        return;
+    ingdisc disc{open_input, read_input, close_input, in};
+    ingraphs_seq seq;
+    if (ingraphs_new(&seq, nullptr, &disc))
+        fn(&seq);
+    std::fclose(in);
+    agreseterrors();
+}
+
+// Calls fn(graph) for each graph of the input, in order, and releases each
+// graph after it; fn returns false to stop early, as a program stops at a
+// failed graph.
+template <class F>
+void each_graph(const uint8_t *data, size_t size, F fn) {
+    with_input(data, size, [&fn](ingraphs_seq *seq) {
+        while (Agraph_t *g = ingraphs_next(seq)) {
+            bool more = fn(g);
+            agclose(g);
+            if (!more)
+                break;
+        }
+    });
 }
 
 }  // namespace fuzz
