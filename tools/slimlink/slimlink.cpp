@@ -221,8 +221,11 @@ bool slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g, const char
         return false;
     }
     std::fill_n(gs->first_out.get(), node_slots + 1, 0);
+    // Counted edge by edge: cgraph's own count (agdegree) can recurse as deep
+    // as the node has edges, and a million out-edges overflow the stack.
     for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
-        gs->first_out[AGSEQ(n) + 1] = static_cast<uint32_t>(agdegree(g, n, 0, 1));
+        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e))
+            ++gs->first_out[AGSEQ(n) + 1];
     for (size_t s = 1; s <= node_slots; ++s)
         gs->first_out[s] += gs->first_out[s - 1];
     for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {

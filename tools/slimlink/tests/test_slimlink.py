@@ -151,6 +151,22 @@ def test_chain_of_20000_nodes_under_the_default_stack():
     assert len(got) == n and (f"n0", f"n{n}") not in got
 
 
+def test_node_with_100000_out_edges_under_a_small_stack():
+    """Out-edges are counted without recursion: the wide star reduces
+    within a 1 MB stack, with its chain of implied edges gone."""
+    n = 100_000
+    text = ("digraph S {\n" + "".join(f"h -> n{i};\n" for i in range(n)) +
+            "h -> n0 -> n1;\n}\n")
+
+    def small_stack():
+        resource.setrlimit(resource.RLIMIT_STACK, (1 << 20, 1 << 20))
+    r = subprocess.run([program("slimlink")], input=text.encode(), capture_output=True,
+                       preexec_fn=small_stack, timeout=300)
+    assert (r.returncode, r.stderr) == (0, b"")
+    got = pairs(r.stdout)
+    assert len(got) == n and ("h", "n1") not in got and ("n0", "n1") in got
+
+
 @pytest.mark.skipif(SANITIZED, reason="the sanitizer's own mappings defeat an address-space limit")
 def test_stack_block_that_cannot_be_allocated_ends_the_run_with_status_1():
     """With the address space limited, the 8 MB block for a path of more
