@@ -55,13 +55,14 @@ int checked_afread(void *chan, char *buf, int bufsize) {
 }
 
 // cgraph's scanner carries its state from one stream into the next: an
-// input that ends inside an unclosed comment would make it skip the start of
-// the next input, up to the first "*/", without a word.  Scanning "/**/"
-// closes such a comment, and is an empty input when none is open.
-void reset_scanner() {
-    if (Agraph_t *g = agmemread("/**/"))
-        agclose(g);
-}
+// input that ends inside an unclosed comment or quoted string, or whose
+// read stopped at an error, would make it read the start of the next input
+// as part of that comment or string, and lose it without a word.  The
+// scanner has no public reset; destroying it (its buffers are made anew on
+// the next read) returns it to its initial state.
+extern "C" int aaglex_destroy(void);
+
+void reset_scanner() { aaglex_destroy(); }
 
 }  // namespace
 

@@ -151,14 +151,16 @@ TEST_F(Sequencer, ParseErrorsNameTheInputAndEndThatFile) {
     agreseterrors();
 }
 
-TEST_F(Sequencer, CommentLeftOpenAtTheEndOfAnInputEndsThere) {
+TEST_F(Sequencer, CommentOrStringLeftOpenAtTheEndOfAnInputEndsThere) {
     // The next input must be read from its start, with its own line numbers.
-    auto open = file("open.gv", "digraph a { }\n/* never closed\n");
+    auto comment = file("comment.gv", "digraph a { }\n/* never closed\n");
     auto next = file("next.gv", "digraph b { }\n/* c */ digraph c { }\ndigraph {\n -> }\n");
+    // Reading stops at the NUL, inside a quoted string.
+    auto quote = file("quote.gv", std::string("digraph q { }\n\"open\0rest\n", 25));
     ingraphs_seq seq;
-    make(&seq, list({open, next, open, "-"}), "digraph d { }\n");
+    make(&seq, list({comment, next, quote, next, comment, "-"}), "digraph d { }\n");
     CaptureStderr();
-    EXPECT_EQ(drain(&seq), (Names{"a", "b", "c", "a", "d"}));
+    EXPECT_EQ(drain(&seq), (Names{"a", "b", "c", "q", "b", "c", "a", "d"}));
     std::string err = GetCapturedStderr();
     EXPECT_NE(err.find(next + ": syntax error in line 4"), std::string::npos) << err;
     agreseterrors();
