@@ -46,9 +46,11 @@ def star(f, n=1_000_000):
 
 
 def complete_dag(f, n=2000):
+    # One statement per edge: cgraph's writer slows down steeply on the
+    # compact form (n0 -> {n1 n2 ...}), whose every list is a subgraph.
     f.write("digraph complete {\n")
     for i in range(n):
-        f.write(f"n{i} -> {{" + " ".join(f"n{j}" for j in range(i + 1, n)) + "};\n")
+        f.writelines(f"n{i} -> n{j};\n" for j in range(i + 1, n))
     f.write("}\n")
 
 
@@ -88,6 +90,9 @@ INPUTS = {
     "every-byte-name": every_byte_name, "nested-subgraphs": nested_subgraphs,
 }
 ENCODING = {"every-byte-name": "latin-1"}
+# Layout time grows much faster than the graph: dot lays out smaller graphs
+# of the same shapes (chain and star 10,000 nodes, complete DAG of 100).
+DOT_SIZES = {"chain-1M": 10_000, "star-1M": 10_000, "complete-dag-2000": 100}
 
 
 def clean_end(proc, allowed):
@@ -122,12 +127,17 @@ def main():
             path = os.path.join(work, name + ".gv")
             with open(path, "w", encoding=ENCODING.get(name, "utf-8")) as f:
                 make(f)
-            size = os.path.getsize(path) / 1e6
             for prog in progs:
                 args, allowed = RUNS[prog]
-                proc, secs = run(prog, args, path)
+                inp = path
+                if prog == "dot" and name in DOT_SIZES:
+                    inp = os.path.join(work, name + ".dot-size.gv")
+                    with open(inp, "w") as f:
+                        make(f, DOT_SIZES[name])
+                proc, secs = run(prog, args, inp)
                 problem = "timed out" if proc is None else clean_end(proc, allowed)
                 status = "-" if proc is None else proc.returncode
+                size = os.path.getsize(inp) / 1e6
                 print(f"{'FAIL' if problem else 'ok  '} {name:18} ({size:6.1f} MB) {prog:10} "
                       f"status {status:>3} {secs:7.2f} s{'  ' + problem if problem else ''}", flush=True)
                 failures += bool(problem)
