@@ -91,8 +91,9 @@ INPUTS = {
 }
 ENCODING = {"every-byte-name": "latin-1"}
 # Layout time grows much faster than the graph: dot lays out smaller graphs
-# of the same shapes (chain and star 10,000 nodes, complete DAG of 100).
-DOT_SIZES = {"chain-1M": 10_000, "star-1M": 10_000, "complete-dag-2000": 100}
+# of the same shapes (chain and star of 10,000 nodes, complete DAG of 30;
+# one of 50 already takes minutes).
+DOT_SIZES = {"chain-1M": 10_000, "star-1M": 10_000, "complete-dag-2000": 30}
 
 
 def clean_end(proc, allowed):
