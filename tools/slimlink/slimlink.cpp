@@ -210,7 +210,6 @@ bool slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g, const char
         }
     }
     gs->marks = new_array<node_mark>(node_slots);
-    gs->mark_count = node_slots;
     gs->first_out = new_array<uint32_t>(node_slots + 1);
     gs->head_of = new_array<uint32_t>(edges);
     gs->edge_of = new_array<Agedge_t *>(edges);

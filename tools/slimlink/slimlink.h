@@ -64,8 +64,7 @@ struct slimlink_run {
 // edges blanked out: the order and results are cgraph's, without paying
 // for cgraph's edge iteration once per edge and start node.
 struct slimlink_graph_state {
-    std::unique_ptr<node_mark[]> marks;  // the node_mark table
-    size_t mark_count = 0;               // above every node's sequence number
+    std::unique_ptr<node_mark[]> marks;  // the node_mark table, by node sequence number
     // Out-edges of the node with sequence number s are the slots
     // first_out[s] .. first_out[s + 1] - 1.
     std::unique_ptr<uint32_t[]> first_out;
