@@ -4,8 +4,10 @@ reporting rows that bench/run gathers into one table.
 A benchmark script is bench/bench_*.py, run as `script BUILD_DIR`.  It prints
 whatever context it likes, and one line per figure through row()."""
 
+import atexit
 import os
 import random
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -14,7 +16,9 @@ import time
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
                         os.path.join(os.path.dirname(__file__), "..", "build"))
 BIN = os.path.join(BUILD, "bin")
+# Generated inputs, removed when the benchmark ends.
 WORK = tempfile.mkdtemp(prefix="bench.")
+atexit.register(shutil.rmtree, WORK, ignore_errors=True)
 ROW_TAG = "BENCHROW"
 
 
