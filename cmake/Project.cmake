@@ -35,6 +35,22 @@ function(add_tool_program name)
   endif()
 endfunction()
 
+# add_filter_program(NAME)
+# One of the DOT filters: NAME.cpp as the library NAME_lib over the input
+# sequencer and the checked output, main.cpp as the program, tests/ as its
+# black-box suite, and tests/NAME_test.cpp, when there is one, as its unit test.
+function(add_filter_program name)
+  add_library(${name}_lib STATIC ${name}.cpp)
+  project_warnings(${name}_lib)
+  target_include_directories(${name}_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name}_lib PUBLIC ingraphs tool_output)
+  add_tool_program(${name} SOURCES main.cpp LIBS ${name}_lib)
+  add_pytest_suite(${name}.tests DIR tools/${name}/tests PROGRAMS)
+  if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/tests/${name}_test.cpp)
+    add_unit_test(${name}_test SOURCES tests/${name}_test.cpp LIBS ${name}_lib)
+  endif()
+endfunction()
+
 # add_unit_test(NAME SOURCES src... [LIBS lib...])
 # A GoogleTest binary; also run against the sanitizer build.
 function(add_unit_test name)
