@@ -1,50 +1,43 @@
+// acyclic: makes a directed graph acyclic.  A depth-first search from every
+// node not yet reached (over an explicit path on the heap) meets each back
+// edge once and replaces it by the reversed edge, or drops it where that
+// edge exists already.  Cost: O(V + E) time and O(V) memory besides the
+// graph; one graph, from one input, is read.
 #include "acyclic.h"
 
 #include "cgraph_util.h"
 #include "ingraphs.h"
 #include "output.h"
+#include "program.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
 
-const char *program_name = "acyclic";
+const program_traits traits = {
+    "acyclic",
+    name_form::as_started,
+    "Usage: %s [-nv?] [-o outfile] <file>\n"
+    "  -o <file> - put output in <file>\n"
+    "  -n        - do not output graph\n"
+    "  -v        - verbose\n"
+    "  -?        - print usage\n",
+    false,
+    255,
+    unknown_option::fatal,
+    "%s: Out of memory\n",
+};
 
 // The graph stays reachable until the process ends: it is never closed.
 Agraph_t *the_graph = nullptr;
 
-[[noreturn]] void show_usage(int status) {
-    std::fprintf(stderr,
-                 "Usage: %s [-nv?] [-o outfile] <file>\n"
-                 "  -o <file> - put output in <file>\n"
-                 "  -n        - do not output graph\n"
-                 "  -v        - verbose\n"
-                 "  -?        - print usage\n",
-                 program_name);
-    std::exit(status);
-}
-
-[[noreturn]] void open_failed(const char *name, const char *mode) {
-    std::fprintf(stderr, "%s: could not open file %s for %s\n", program_name, name,
-                 mode[0] == 'r' ? "reading" : "writing");
-    std::exit(-1);
-}
-
 acyclic_info *info(Agnode_t *n) { return reinterpret_cast<acyclic_info *>(AGDATA(n)); }
 
-// Room for one more frame on the path.
-bool path_reserve(acyclic_state *st, size_t depth) {
-    if (depth < st->path_capacity)
-        return true;
-    size_t capacity = st->path_capacity ? 2 * st->path_capacity : 1024;
-    void *grown = std::realloc(st->path, capacity * sizeof(acyclic_frame));
-    if (!grown)
-        return false;
-    st->path = static_cast<acyclic_frame *>(grown);
-    st->path_capacity = capacity;
-    return true;
+// Marks n as entered and puts it on the path.
+void enter(acyclic_state *st, Agraph_t *g, Agnode_t *n) {
+    info(n)->seen = info(n)->active = 1;
+    dfs_push(&st->path, g, n);
 }
 
 // The back edge e has been met: the reverse edge takes its place unless an
@@ -64,8 +57,6 @@ void replace_back_edge(acyclic_state *st, Agraph_t *g, Agedge_t *e) {
 }
 
 }  // namespace
-
-acyclic_state::~acyclic_state() { std::free(path); }
 
 void make_reverse_copy(acyclic_state *st, Agraph_t *g, Agedge_t *e) {
     Agedge_t *f = agedge(g, aghead(e), agtail(e), agnameof(e), 1);
@@ -90,31 +81,24 @@ int cycle_search(acyclic_state *st, Agraph_t *g, Agnode_t *n, int result) {
     // Visiting order as in the plain recursive search: a node's out-edges in
     // cgraph's order, each one's successor taken before the edge is handled
     // (handling may delete it, or descend and create edges elsewhere).
-    size_t depth = 0;
-    if (!path_reserve(st, depth))
-        return -1;
-    info(n)->seen = info(n)->active = 1;
-    st->path[depth++] = {n, agfstout(g, n)};
-    while (depth > 0) {
-        acyclic_frame &top = st->path[depth - 1];
-        Agedge_t *e = top.next;
+    dfs_path *path = &st->path;
+    enter(st, g, n);
+    while (!dfs_empty(path)) {
+        Agnode_t *t = dfs_top(path).node;
+        Agedge_t *e = dfs_next_edge(path, g);
         if (!e) {
-            info(top.node)->active = 0;
-            --depth;
+            info(t)->active = 0;
+            dfs_pop(path);
             continue;
         }
-        top.next = agnxtout(g, e);
         Agnode_t *h = aghead(e);
-        if (h == top.node)
+        if (h == t)
             continue;
         if (info(h)->active) {
             replace_back_edge(st, g, e);
             result = 1;
         } else if (!info(h)->seen) {
-            if (!path_reserve(st, depth))
-                return -1;
-            info(h)->seen = info(h)->active = 1;
-            st->path[depth++] = {h, agfstout(g, h)};
+            enter(st, g, h);
         }
     }
     return result;
@@ -126,26 +110,18 @@ int acyclic_graph(acyclic_state *st, Agraph_t *g) {
     for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
         info(n)->seen = info(n)->active = 0;
     int result = 0;
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
-        if (info(n)->seen)
-            continue;
-        int r = cycle_search(st, g, n, 0);
-        if (r < 0)
-            return -1;
-        result |= r;
-    }
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
+        if (!info(n)->seen)
+            result |= cycle_search(st, g, n, 0);
     return result;
 }
 
 int acyclic_main(int argc, char **argv) {
-    if (argc > 0 && argv[0])
-        program_name = argv[0];
-    output_check_stdout(program_name, 255);
+    program_begin(&traits, argc, argv);
     bool verbose = false;
     bool write_output = true;
     FILE *out = nullptr;
     const char *out_name = nullptr;
-    opterr = 0;
     int c;
     while ((c = getopt(argc, argv, ":vno:")) != -1) {
         switch (c) {
@@ -161,17 +137,11 @@ int acyclic_main(int argc, char **argv) {
                 std::fclose(out);
             out = std::fopen(optarg, "w");
             if (!out)
-                open_failed(optarg, "w");
+                program_open_failed(optarg, true);
             out_name = optarg;
             break;
-        case ':':
-            std::fprintf(stderr, "%s: missing argument for option -%c\n", program_name, optopt);
-            show_usage(-1);
         default:
-            if (optopt == '?')
-                show_usage(0);
-            std::fprintf(stderr, "%s: option -%c unrecognized\n", program_name, optopt);
-            show_usage(-1);
+            program_option_error(c);
         }
     }
 
@@ -181,7 +151,7 @@ int acyclic_main(int argc, char **argv) {
         in_name = argv[optind];
         in = std::fopen(in_name, "r");
         if (!in)
-            open_failed(in_name, "r");
+            program_open_failed(in_name, false);
     }
     if (!out)
         out = stdout;
@@ -197,10 +167,6 @@ int acyclic_main(int argc, char **argv) {
     }
     acyclic_state st;
     int result = acyclic_graph(&st, g);
-    if (result < 0) {
-        std::fprintf(stderr, "%s: Out of memory\n", program_name);
-        return 255;
-    }
     if (write_output) {
         agwrite(g, out);
         output_flush(out);

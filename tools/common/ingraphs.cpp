@@ -1,12 +1,17 @@
 #include "ingraphs.h"
 
+#include "cgraph_boundary.h"
 #include "cgraph_util.h"
+#include "program.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -27,42 +32,58 @@ const char *current_name = "<stdin>";
 // Inputs that opened but failed while being read (a directory, an I/O error).
 int read_failures = 0;
 
-// cgraph's line reader ends a line at a NUL byte, and a line that starts
-// with one ends the input: the rest would be dropped without a word.  The
-// reader below feeds cgraph exactly what its own would, and notes the NUL.
+// cgraph's own reader hands the scanner one line at a time (as fgets
+// reads it: through a newline, or as much as the scanner's buffer takes),
+// and the scanner sees each piece only up to its first NUL byte; a piece
+// that starts with one ends the input.  The rest would be dropped without a
+// word.  The reader below hands out exactly the same pieces, from whole
+// lines read with getdelim (which, unlike fgets, tells where a line ends
+// even when it holds a NUL), and notes the NUL.
 bool nul_seen = false;
+
+// The line being handed out, when the scanner's buffer took only part of it.
+struct pending_line {
+    void *chan = nullptr;  // stream it came from; another stream discards it
+    char *text = nullptr;  // getdelim's buffer, kept for the next line
+    size_t capacity = 0;
+    size_t length = 0;     // bytes of the line
+    size_t taken = 0;      // bytes handed out so far
+};
+pending_line line;
 
 int checked_afread(void *chan, char *buf, int bufsize) {
     auto *f = static_cast<FILE *>(chan);
-    int n = 0;
-    int text_len = -1;  // length up to the first NUL, as cgraph would see it
-    flockfile(f);
-    while (n < bufsize - 1) {
-        int c = getc_unlocked(f);
-        if (c == EOF)
-            break;
-        if (c == 0 && text_len < 0) {
-            text_len = n;
-            nul_seen = true;
+    if (line.chan != chan || line.taken == line.length) {
+        line.chan = chan;
+        line.length = line.taken = 0;
+        ssize_t n = getdelim(&line.text, &line.capacity, '\n', f);
+        if (n <= 0) {
+            // Neither the end nor an error of the stream: the line buffer
+            // could not grow.
+            if (n < 0 && !std::feof(f) && !std::ferror(f))
+                out_of_memory();
+            return 0;
         }
-        buf[n++] = static_cast<char>(c);
-        if (c == '\n')
-            break;
+        line.length = static_cast<size_t>(n);
     }
-    funlockfile(f);
-    buf[n] = '\0';
-    return text_len < 0 ? n : text_len;
+    size_t room = bufsize > 1 ? static_cast<size_t>(bufsize - 1) : 0;
+    size_t take = std::min(line.length - line.taken, room);
+    const char *piece = line.text + line.taken;
+    line.taken += take;
+    std::memcpy(buf, piece, take);
+    buf[take] = '\0';
+    if (const void *nul = std::memchr(piece, '\0', take)) {
+        nul_seen = true;
+        return static_cast<int>(static_cast<const char *>(nul) - piece);
+    }
+    return static_cast<int>(take);
 }
 
-// cgraph's scanner carries its state from one stream into the next: an
-// input that ends inside an unclosed comment or quoted string, or whose
-// read stopped at an error, would make it read the start of the next input
-// as part of that comment or string, and lose it without a word.  The
-// scanner has no public reset; destroying it (its buffers are made anew on
-// the next read) returns it to its initial state.
-extern "C" int aaglex_destroy(void);
-
-void reset_scanner() { aaglex_destroy(); }
+// Each stream starts afresh: the scanner's state and any rest of a line.
+void reset_scanner() {
+    cgraph_reset_scanner();
+    line.chan = nullptr;
+}
 
 }  // namespace
 
@@ -90,7 +111,7 @@ Agraph_t *read_input(void *fp) {
 }
 
 Agraph_t *read_named_input(FILE *f, const char *name) {
-    AgIoDisc.afread = checked_afread;
+    cgraph_set_reader(checked_afread);
     current_name = name;
     agsetfile(mutable_str(name));
     nul_seen = false;
@@ -110,7 +131,7 @@ int close_input(void *fp) { return std::fclose(static_cast<FILE *>(fp)); }
 ingraphs_seq *ingraphs_new_reader(ingraphs_seq *sp, char **files, Agraph_t *(*readf)(void *)) {
     if (!program_disc.default_stream)
         program_disc.default_stream = stdin;
-    AgIoDisc.afread = checked_afread;
+    cgraph_set_reader(checked_afread);
     program_disc.read = readf;
     return ingraphs_new(sp, files, &program_disc);
 }
@@ -210,3 +231,10 @@ Agraph_t *ingraphs_next(ingraphs_seq *sp) {
 }
 
 int ingraphs_errors(const ingraphs_seq *sp) { return sp->errors + read_failures; }
+
+ingraphs_seq *ingraphs_operands(ingraphs_seq *sp, int argc, char **argv) {
+    char **files = optind < argc ? argv + optind : nullptr;
+    if (!ingraphs_new_reader(sp, files, read_input))
+        std::exit(program_failure_status());
+    return sp;
+}

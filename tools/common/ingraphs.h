@@ -41,3 +41,9 @@ const char *ingraphs_file_name(const ingraphs_seq *sp);
 // Inputs that failed so far: entries that could not be opened, plus inputs
 // that opened but could not be read (see read_input).
 int ingraphs_errors(const ingraphs_seq *sp);
+
+// The prologue of a program that reads the file operands left after its
+// options (argv[optind] on; none: the standard input) through the program's
+// checked reader.  Ends the run with the program's failure status when the
+// sequencer cannot be set up.
+ingraphs_seq *ingraphs_operands(ingraphs_seq *sp, int argc, char **argv);

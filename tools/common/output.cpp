@@ -1,6 +1,6 @@
 #include "output.h"
 
-#include <cgraph.h>
+#include "cgraph_boundary.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -121,10 +121,7 @@ void output_check_stdout(const char *program_name, int failure_status) {
     prog_name = program_name;
     fail_status = failure_status;
     if (!cgraph_putstr) {
-        cgraph_putstr = AgIoDisc.putstr;
-        cgraph_flush = AgIoDisc.flush;
-        AgIoDisc.putstr = tracked_putstr;
-        AgIoDisc.flush = tracked_flush;
+        cgraph_set_writer(tracked_putstr, tracked_flush, &cgraph_putstr, &cgraph_flush);
     }
     std::atexit(check_stdout_at_exit);
 }

@@ -1,17 +1,27 @@
+// passgraph: reads every graph of its inputs and writes it back unchanged,
+// or with -p only checks that it parses.  Cost: that of cgraph's reading
+// and writing, linear in the size of the text; one graph is held at a time.
 #include "passgraph.h"
 
 #include "output.h"
+#include "program.h"
 
-#include <cstdlib>
 #include <unistd.h>
 
 namespace {
 
-const char usage_text[] =
+const program_traits traits = {
+    "passgraph",
+    name_form::fixed,
     "Usage: passgraph [-p?] <files>\n"
     "  -p - check for valid DOT\n"
     "  -? - print usage\n"
-    "If no files are specified, stdin is used\n";
+    "If no files are specified, stdin is used\n",
+    true,
+    1,
+    unknown_option::ignored,
+    "passgraph: Out of memory\n",
+};
 
 }  // namespace
 
@@ -23,29 +33,19 @@ int passgraph_run(ingraphs_seq *seq, bool check_only, FILE *out) {
         }
         agclose(g);
     }
-    int status = ingraphs_errors(seq) | agerrors();
-    // The system keeps only the low 8 bits: never let a failure read as 0.
-    return status > 255 ? 255 : status;
+    return exit_status(ingraphs_errors(seq) | agerrors());
 }
 
 int passgraph_main(int argc, char **argv) {
-    output_check_stdout("passgraph", 1);
+    program_begin(&traits, argc, argv);
     bool check_only = false;
-    opterr = 0;
     int c;
     while ((c = getopt(argc, argv, "p")) != -1) {
-        if (c == 'p') {
+        if (c == 'p')
             check_only = true;
-        } else if (optopt == '?') {
-            std::fputs(usage_text, stdout);
-            std::exit(0);
-        } else {
-            std::fprintf(stderr, "passgraph: option -%c unrecognized - ignored\n", optopt);
-        }
+        else
+            program_option_error(c);
     }
-    char **files = optind < argc ? argv + optind : nullptr;
     ingraphs_seq seq;
-    if (!ingraphs_new_reader(&seq, files, read_input))
-        return 1;
-    return passgraph_run(&seq, check_only, stdout);
+    return passgraph_run(ingraphs_operands(&seq, argc, argv), check_only, stdout);
 }

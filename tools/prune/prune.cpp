@@ -1,17 +1,25 @@
+// prune: deletes the descendants of named nodes.  From each named node a
+// depth-first walk (an explicit path on the heap) goes down out-edges and
+// deletes every node whose only in-edge led to it, then the edges to nodes
+// with another parent.  Cost: O(V + E) time per graph and named node, O(V)
+// memory for the path besides the graph.
 #include "prune.h"
 
 #include "cgraph_util.h"
+#include "dfs_path.h"
 #include "output.h"
+#include "program.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
-const char usage_text[] =
+const program_traits traits = {
+    "prune",
+    name_form::last_component,
     "Usage: %s [options] [<files>]\n"
     "\n"
     "Options:\n"
@@ -21,7 +29,12 @@ const char usage_text[] =
     "  -n<node> :     Name node to prune.\n"
     "  -N<attrspec> : Attribute specification to apply to pruned nodes\n"
     "\n"
-    "Both options `-n' and `-N' can be used multiple times on the command line.\n";
+    "Both options `-n' and `-N' can be used multiple times on the command line.\n",
+    false,
+    1,
+    unknown_option::fatal,  // prune reports unknown options itself
+    "*** Error: Out of memory\n",
+};
 
 // The per-node record "mk": set while the node is the named node being
 // processed or lies on the current descent path.
@@ -62,13 +75,6 @@ Agnode_t *edge_step(Agraph_t *g, Agnode_t *n, Agedge_t *e, int verbose) {
     }
     return h;
 }
-
-char *program_basename(char *argv0) {
-    char *slash = std::strrchr(argv0, '/');
-    return slash ? slash + 1 : argv0;
-}
-
-void show_usage(const char *name) { std::fprintf(stderr, usage_text, name); }
 
 void release_options(prune_options *opts) {
     if (opts->nodes) {
@@ -134,12 +140,12 @@ bool addattr(generic_list *list, char *spec) {
 }
 
 // Reads the options into opts.  Returns -1 to go on, or the exit status.
-int parse_options(int argc, char **argv, const char *name, prune_options *opts) {
+int parse_options(int argc, char **argv, prune_options *opts) {
     int c;
     while ((c = getopt(argc, argv, "hvn:N:")) != -1) {
         switch (c) {
         case 'h':
-            show_usage(name);
+            program_usage();
             return 0;
         case 'v':
             opts->verbose = 1;
@@ -154,7 +160,7 @@ int parse_options(int argc, char **argv, const char *name, prune_options *opts) 
             break;
         default:
             if (optopt == '?') {
-                show_usage(name);
+                program_usage();
                 return 0;
             }
             // getopt hands bytes over as plain (signed) chars: report the
@@ -205,26 +211,21 @@ void free_generic_list(generic_list *list) {
 }
 
 void prune_descendants(Agraph_t *g, Agnode_t *n, int verbose) {
-    // The depth-first walk with an explicit stack: each frame holds a node
-    // on the descent path and its next out-edge, fetched before the current
-    // edge is acted on, exactly as a recursive walk would hold them.
-    struct frame {
-        Agnode_t *node;
-        Agedge_t *next;
-    };
-    std::vector<frame> path{{n, agfstout(g, n)}};
-    while (!path.empty()) {
-        frame &top = path.back();
-        Agedge_t *e = top.next;
+    // Each step's next out-edge is fetched before the current edge is acted
+    // on, exactly as a recursive walk would hold it.
+    dfs_path path;
+    dfs_push(&path, g, n);
+    while (!dfs_empty(&path)) {
+        Agnode_t *t = dfs_top(&path).node;
+        Agedge_t *e = dfs_next_edge(&path, g);
         if (!e) {
             // Takes the loops and the in-edge that led here with it.
-            agdelnode(g, top.node);
-            path.pop_back();
+            agdelnode(g, t);
+            dfs_pop(&path);
             continue;
         }
-        top.next = agnxtout(g, e);
-        if (Agnode_t *h = edge_step(g, top.node, e, verbose))
-            path.push_back({h, agfstout(g, h)});
+        if (Agnode_t *h = edge_step(g, t, e, verbose))
+            dfs_push(&path, g, h);
     }
 }
 
@@ -266,17 +267,15 @@ int prune_graph(Agraph_t *g, const prune_options *opts, FILE *out) {
 }
 
 int prune_main(int argc, char **argv) {
-    char *name = program_basename(argv[0]);
-    output_check_stdout(name, 1);
-    opterr = 0;
+    program_begin(&traits, argc, argv);
     prune_options opts{nullptr, nullptr, 0};
     opts.attrs = new_generic_list();
     opts.nodes = opts.attrs ? new_generic_list() : nullptr;
-    int status = opts.nodes ? parse_options(argc, argv, name, &opts) : 1;
+    int status = opts.nodes ? parse_options(argc, argv, &opts) : 1;
     if (status < 0) {
-        char **files = optind < argc ? argv + optind : nullptr;
         ingraphs_seq seq;
-        status = ingraphs_new_reader(&seq, files, read_input) ? 0 : 1;
+        ingraphs_operands(&seq, argc, argv);
+        status = 0;
         while (status == 0) {
             Agraph_t *g = ingraphs_next(&seq);
             if (!g)

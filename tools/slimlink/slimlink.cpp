@@ -1,6 +1,15 @@
+// slimlink: transitive reduction of each directed graph.  From every node a
+// depth-first search over a snapshot of the out-edges (an explicit edge
+// stack, so the depth is bounded by memory only) marks the nodes reached by
+// a path longer than one edge; the node's out-edges to those nodes, and
+// repeated edges to one head, are deleted.  Cost per graph: O(V * (V + E))
+// time in the worst case (a DAG's nodes with a single head skip the search),
+// O(V + E) memory besides the graph.
 #include "slimlink.h"
 
+#include "cgraph_boundary.h"
 #include "output.h"
+#include "program.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -12,13 +21,20 @@
 
 namespace {
 
-const char usage_text[] =
+const program_traits traits = {
+    "slimlink",
+    name_form::as_started,
     "Usage: %s [-v?] <files>\n"
     "  -v - verbose\n"
     "  -? - print usage\n"
-    "If no files are specified, stdin is used\n";
+    "If no files are specified, stdin is used\n",
+    true,
+    1,
+    unknown_option::ignored,
+    "%s: Out of memory\n",
+};
 
-void out_of_memory(const char *program_name) { std::fprintf(stderr, "%s: Out of memory\n", program_name); }
+void say_out_of_memory(const char *program_name) { std::fprintf(stderr, "%s: Out of memory\n", program_name); }
 
 // A node first reached from the start node itself is reached directly;
 // from any other node (all have reach set by then), by a longer path.
@@ -45,13 +61,13 @@ bool edge_stack_push(edge_stack *sp, Agedge_t *e, node_mark *marks, const char *
         if (!sp->current->next) {
             auto *b = new (std::nothrow) edge_block;
             if (!b) {
-                out_of_memory(program_name);
+                say_out_of_memory(program_name);
                 return false;
             }
             b->slots = new (std::nothrow) Agedge_t *[edge_stack::grown_size];
             if (!b->slots) {
                 delete b;
-                out_of_memory(program_name);
+                say_out_of_memory(program_name);
                 return false;
             }
             b->end = b->slots + edge_stack::grown_size;
@@ -123,11 +139,8 @@ bool search_from(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_graph_sta
     const uint32_t *head_of = gs->head_of.get();
     // The start node's place on the path: an edge of our own whose only
     // field ever read is its head.
-    Agedgepair_t start_edge{};
-    start_edge.out.base.tag.objtype = AGOUTEDGE;
-    start_edge.out.node = n;
-    start_edge.in.base.tag.objtype = AGINEDGE;
-    if (!edge_stack_push(&run->stack, &start_edge.out, marks, run->program_name))
+    Agedgepair_t start_edge;
+    if (!edge_stack_push(&run->stack, cgraph_detached_edge(&start_edge, n), marks, run->program_name))
         return false;
     gs->touched[gs->touched_count++] = AGSEQ(n);
 
@@ -216,7 +229,7 @@ bool slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g, const char
     gs->slot_of = new_array<uint32_t>(edge_slots);
     gs->touched = new_array<uint32_t>(node_slots);
     if (!gs->marks || !gs->first_out || !gs->head_of || !gs->edge_of || !gs->slot_of || !gs->touched) {
-        out_of_memory(program_name);
+        say_out_of_memory(program_name);
         return false;
     }
     std::fill_n(gs->first_out.get(), node_slots + 1, 0);
@@ -306,25 +319,18 @@ bool slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {
 }
 
 int slimlink_main(int argc, char **argv) {
+    program_begin(&traits, argc, argv);
     slimlink_run run;
-    run.program_name = argc > 0 && argv[0] ? argv[0] : "slimlink";
-    output_check_stdout(run.program_name, 1);
-    opterr = 0;
+    run.program_name = program_name();
     int c;
     while ((c = getopt(argc, argv, "v")) != -1) {
-        if (c == 'v') {
+        if (c == 'v')
             run.verbose = true;
-        } else if (optopt == '?') {
-            std::printf(usage_text, run.program_name);
-            std::exit(0);
-        } else {
-            std::fprintf(stderr, "%s: option -%c unrecognized - ignored\n", run.program_name, optopt);
-        }
+        else
+            program_option_error(c);
     }
-    char **files = optind < argc ? argv + optind : nullptr;
     ingraphs_seq seq;
-    if (!ingraphs_new_reader(&seq, files, read_input))
-        return 1;
+    ingraphs_operands(&seq, argc, argv);
     while (Agraph_t *g = ingraphs_next(&seq)) {
         bool done = slimlink_graph(&run, g, stdout);
         agclose(g);

@@ -1,7 +1,13 @@
+// unflatten: one pass over each graph's nodes in order.  The edges between
+// a node of degree two or more and its leaves get staggered "minlen" values
+// (1..l); nodes without edges are chained by invisible edges, l to a chain.
+// Degrees are counted only as far as two.  Cost: O(V + E) time per graph;
+// no memory besides the graph.
 #include "unflatten.h"
 
 #include "cgraph_util.h"
 #include "output.h"
+#include "program.h"
 
 #include <climits>
 #include <cstdlib>
@@ -9,17 +15,20 @@
 
 namespace {
 
-const char usage_text[] =
+const program_traits traits = {
+    "unflatten",
+    name_form::as_started,
     "Usage: %s [-f?] [-l l] [-c l] [-o outfile] <files>\n"
     "  -o <file> - put output in <file>\n"
     "  -f        - adjust immediate fanout chains\n"
     "  -l <len>  - stagger length of leaf edges between [1,l]\n"
     "  -c <len>  - put disconnected nodes in chains of length l\n"
-    "  -?        - print usage\n";
-
-const char *program_name = "unflatten";
-
-void show_usage() { std::fprintf(stderr, usage_text, program_name); }
+    "  -?        - print usage\n",
+    false,
+    255,
+    unknown_option::fatal,
+    "%s: Out of memory\n",
+};
 
 bool is_leaf(Agraph_t *g, Agnode_t *n) { return loopless_degree(g, n, 2) == 1; }
 
@@ -133,9 +142,7 @@ void unflatten_write(Agraph_t *g, const unflatten_options *opts, FILE *out) {
 }
 
 int unflatten_main(int argc, char **argv) {
-    program_name = argv[0];
-    output_check_stdout(program_name, 255);
-    opterr = 0;
+    program_begin(&traits, argc, argv);
     unflatten_options opts{0, 0, 0};
     FILE *out_file = nullptr;
     const char *out_name = nullptr;
@@ -155,10 +162,8 @@ int unflatten_main(int argc, char **argv) {
             break;
         case 'o': {
             FILE *f = std::fopen(optarg, "w");
-            if (!f) {
-                std::fprintf(stderr, "%s: could not open file %s for %s\n", program_name, optarg, "writing");
-                return 255;
-            }
+            if (!f)
+                program_open_failed(optarg, true);
             // The file replaced stays as created: empty.
             if (out_file)
                 std::fclose(out_file);
@@ -166,22 +171,12 @@ int unflatten_main(int argc, char **argv) {
             out_name = optarg;
             break;
         }
-        case ':':
-            std::fprintf(stderr, "%s: missing argument for option -%c\n", program_name, optopt);
-            show_usage();
-            return 255;
         default:
-            if (optopt == '?') {
-                show_usage();
-                return 0;
-            }
-            std::fprintf(stderr, "%s: option -%c unrecognized\n", program_name, optopt);
-            show_usage();
-            return 255;
+            program_option_error(c);
         }
     }
     if (opts.adjust_fans && opts.stagger_length <= 0)
-        std::fprintf(stderr, "%s: Warning: -f requires -l flag\n", program_name);
+        program_warn("Warning: -f requires -l flag");
     FILE *out = out_file ? out_file : stdout;
 
     // Declared before any graph is read, the two attributes get their slot
@@ -191,10 +186,8 @@ int unflatten_main(int argc, char **argv) {
     agattr(nullptr, AGEDGE, mutable_str("minlen"), mutable_str(""));
     agattr(nullptr, AGEDGE, mutable_str("style"), mutable_str(""));
 
-    char **files = optind < argc ? argv + optind : nullptr;
     ingraphs_seq seq;
-    if (!ingraphs_new_reader(&seq, files, read_input))
-        return 255;
+    ingraphs_operands(&seq, argc, argv);
     while (Agraph_t *g = ingraphs_next(&seq)) {
         unflatten_write(g, &opts, out);
         agclose(g);

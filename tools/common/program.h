@@ -1,0 +1,97 @@
+// What every program shares: its name in messages, its failure status, its
+// usage text, the --help and --version arguments, messages in the spirit of
+// BSD's warnx/errx, the status clamp and one allocation policy.
+//
+// A program describes itself once in a program_traits record and calls
+// program_begin(&traits, argc, argv) first thing in main.  From then on:
+//   program_name()          the name as its messages want it
+//   program_warn(fmt, ...)  "NAME: message\n" on stderr
+//   program_fail(fmt, ...)  the same, then ends with the failure status
+//   program_usage()         the usage text, on the stream -? prints it to
+//   program_option_error(c) what getopt's '?' or ':' means for the program
+//   exit_status(s)          s made fit for the system (never 0 for a failure)
+//   checked_alloc / checked_realloc / checked_strdup, and every operator new
+//                           and every cgraph allocation: never null; when
+//                           memory runs out the program says so once, in its
+//                           own words, and ends with its failure status.
+#pragma once
+
+#include <cstddef>
+
+// How the name in the program's messages is taken.
+enum class name_form {
+    fixed,          // the program's own name, whatever it was started as
+    as_started,     // argv[0] as given
+    last_component  // argv[0] after its last '/'
+};
+
+// What getopt's "unrecognized option" means for the program.
+enum class unknown_option {
+    ignored,  // "NAME: option -X unrecognized - ignored", and the run goes on
+    fatal     // "NAME: option -X unrecognized", the usage text, failure status
+};
+
+struct program_traits {
+    const char *fixed_name;   // the program's own name, as --version shows it
+    name_form name;
+    const char *usage;        // printf format; a "%s" in it is the program's name
+    bool usage_to_stdout;     // otherwise the usage text goes to stderr
+    int failure_status;       // how any error ends the run
+    unknown_option unknown;
+    const char *out_of_memory;  // printf format; a "%s" in it is the program's name
+};
+
+// Sets the program up: name, standard-output check, allocation policy.  As
+// the sole argument, "--help" prints the usage text and "--version" the
+// version line, and the process ends with status 0.  Leaves opterr at 0.
+void program_begin(const program_traits *traits, int argc, char **argv);
+
+const char *program_name();
+int program_failure_status();
+
+[[gnu::format(printf, 1, 2)]] void program_warn(const char *fmt, ...);
+[[noreturn, gnu::format(printf, 1, 2)]] void program_fail(const char *fmt, ...);
+
+void program_usage();
+
+// For a getopt result that none of the program's options took.  "-?"
+// prints the usage text and ends with status 0; ':' (an option without its
+// argument) reports "NAME: missing argument for option -X", prints the
+// usage text and ends with the failure status; anything else is reported
+// as traits.unknown says.  Returns only for an ignored option.
+void program_option_error(int c);
+
+// "NAME: could not open file FILE for reading" (or writing), then the
+// failure status.
+[[noreturn]] void program_open_failed(const char *file, bool writing);
+
+// Whether argv is the program's name and one of --help, --version.
+enum class sole_option { none, help, version };
+sole_option program_sole_option(int argc, char **argv);
+
+// "NAME (graphkit) VERSION, LIBRARIES" on stdout: the project's version
+// and the versions of the libraries the program runs on.
+void program_print_version(const char *fixed_name, const char *libraries);
+
+// The system keeps only the low 8 bits of a status: anything outside 0..255
+// becomes 255, so that a failure never reads as success.
+int exit_status(int status);
+
+// Reports that memory ran out, in the program's words, and ends the process
+// at once with the failure status.  Graphs written and flushed before stay
+// written; one being written is not completed.
+[[noreturn]] void out_of_memory();
+
+// Zero-filled; never null.
+void *checked_alloc(size_t size);
+// As realloc, never null.
+void *checked_realloc(void *ptr, size_t size);
+char *checked_strdup(const char *s);
+
+// Where checked allocations take their memory: calloc and realloc.  Tests
+// replace them to make an allocation fail at a chosen point.
+struct memory_source {
+    void *(*zeroed)(size_t count, size_t size);
+    void *(*resize)(void *ptr, size_t size);
+};
+extern memory_source program_memory;
