@@ -3,7 +3,8 @@
 // BSD's warnx/errx, the status clamp and one allocation policy.
 //
 // A program describes itself once in a program_traits record and calls
-// program_begin(&traits, argc, argv) first thing in main.  From then on:
+// program_begin(&traits, argc, argv) first thing in main (in place of
+// output_check_stdout, which it calls).  From then on:
 //   program_name()          the name as its messages want it
 //   program_warn(fmt, ...)  "NAME: message\n" on stderr
 //   program_fail(fmt, ...)  the same, then ends with the failure status
@@ -34,7 +35,9 @@ enum class unknown_option {
 struct program_traits {
     const char *fixed_name;   // the program's own name, as --version shows it
     name_form name;
-    const char *usage;        // printf format; a "%s" in it is the program's name
+    const char *usage;        // printf format; a "%s" in it is the program's name;
+                              // nullptr: a library's (gvc's), --help and --version
+                              // are then left to the program
     bool usage_to_stdout;     // otherwise the usage text goes to stderr
     int failure_status;       // how any error ends the run
     unknown_option unknown;
@@ -82,16 +85,16 @@ int exit_status(int status);
 // written; one being written is not completed.
 [[noreturn]] void out_of_memory();
 
-// Zero-filled; never null.
+// The allocation policy (memory.cpp).  Zero-filled; never null.
 void *checked_alloc(size_t size);
-// As realloc, never null.
+// As realloc; never null.
 void *checked_realloc(void *ptr, size_t size);
 char *checked_strdup(const char *s);
 
-// Where checked allocations take their memory: calloc and realloc.  Tests
-// replace them to make an allocation fail at a chosen point.
-struct memory_source {
-    void *(*zeroed)(size_t count, size_t size);
-    void *(*resize)(void *ptr, size_t size);
-};
-extern memory_source program_memory;
+// Sets the policy up for the whole process: operator new, and cgraph's
+// default memory discipline, allocate through it.  In builds without a
+// sanitizer (which brings its own allocator) malloc, calloc and realloc
+// themselves are checked too, so that the allocations the libraries make
+// directly (cgraph's scanner, string table and writer buffers, cdt's
+// dictionaries, gvc's layouts) end the run in the same words.
+void memory_policy_install();
