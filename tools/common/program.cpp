@@ -91,6 +91,15 @@ void program_option_error(int c) {
     std::exit(traits->failure_status);
 }
 
+int program_option(int argc, char **argv, const char *optstring) {
+    for (;;) {
+        int c = getopt(argc, argv, optstring);
+        if (c != '?' && c != ':')
+            return c;
+        program_option_error(c);
+    }
+}
+
 void program_open_failed(const char *file, bool writing) {
     program_fail("could not open file %s for %s", file, writing ? "writing" : "reading");
 }

@@ -9,7 +9,9 @@
 //   program_warn(fmt, ...)  "NAME: message\n" on stderr
 //   program_fail(fmt, ...)  the same, then ends with the failure status
 //   program_usage()         the usage text, on the stream -? prints it to
-//   program_option_error(c) what getopt's '?' or ':' means for the program
+//   program_option(argc, argv, optstring)
+//                           getopt, with "-?" and option errors handled as
+//                           the program handles them
 //   exit_status(s)          s made fit for the system (never 0 for a failure)
 //   checked_alloc / checked_realloc / checked_strdup, and every operator new
 //                           and every cgraph allocation: never null; when
@@ -32,6 +34,7 @@ enum class unknown_option {
     fatal     // "NAME: option -X unrecognized", the usage text, failure status
 };
 
+// In this order, as the programs' records list them.
 struct program_traits {
     const char *fixed_name;   // the program's own name, as --version shows it
     name_form name;
@@ -41,7 +44,8 @@ struct program_traits {
     bool usage_to_stdout;     // otherwise the usage text goes to stderr
     int failure_status;       // how any error ends the run
     unknown_option unknown;
-    const char *out_of_memory;  // printf format; a "%s" in it is the program's name
+    // printf format; a "%s" in it is the program's name.
+    const char *out_of_memory = "%s: Out of memory\n";
 };
 
 // Sets the program up: name, standard-output check, allocation policy.  As
@@ -63,6 +67,11 @@ void program_usage();
 // usage text and ends with the failure status; anything else is reported
 // as traits.unknown says.  Returns only for an ignored option.
 void program_option_error(int c);
+
+// getopt over optstring, with program_option_error taking every result
+// that is not one of the program's options: returns an option character
+// of optstring, or -1 after the last option.
+int program_option(int argc, char **argv, const char *optstring);
 
 // "NAME: could not open file FILE for reading" (or writing), then the
 // failure status.
