@@ -105,5 +105,6 @@ char *checked_strdup(const char *s);
 // sanitizer (which brings its own allocator) malloc, calloc and realloc
 // themselves are checked too, so that the allocations the libraries make
 // directly (cgraph's scanner, string table and writer buffers, cdt's
-// dictionaries, gvc's layouts) end the run in the same words.
+// dictionaries, gvc's layouts) end the run in the same words.  Until it is
+// called (program_begin calls it), a failed malloc hands back null as usual.
 void memory_policy_install();
