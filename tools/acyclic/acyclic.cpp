@@ -7,6 +7,7 @@
 
 #include "cgraph_util.h"
 #include "ingraphs.h"
+#include "outfiles.h"
 #include "output.h"
 #include "program.h"
 
@@ -122,8 +123,10 @@ int acyclic_main(int argc, char **argv) {
     bool write_output = true;
     FILE *out = nullptr;
     const char *out_name = nullptr;
+    const char options[] = ":vno:";
+    outfile_note_inputs(argc, argv, options, input_operands::first_only);
     int c;
-    while ((c = getopt(argc, argv, ":vno:")) != -1) {
+    while ((c = getopt(argc, argv, options)) != -1) {
         switch (c) {
         case 'v':
             verbose = true;
@@ -133,11 +136,7 @@ int acyclic_main(int argc, char **argv) {
             break;
         case 'o':
             // The file is created now, before the input is even opened.
-            if (out)
-                std::fclose(out);
-            out = std::fopen(optarg, "w");
-            if (!out)
-                program_open_failed(optarg, true);
+            out = outfile_open(optarg, out);
             out_name = optarg;
             break;
         default:

@@ -3,6 +3,7 @@
 #include "cgraph_boundary.h"
 #include "cgraph_util.h"
 #include "program.h"
+#include "read_errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -91,8 +92,15 @@ void *open_input(char *name) { return std::fopen(name, "r"); }
 
 Agraph_t *read_input(void *fp) {
     auto *f = static_cast<FILE *>(fp);
+    int earlier = read_errors_begin();
     errno = 0;
     Agraph_t *g = agread(f, nullptr);
+    // A graph that cgraph reported an error for is incomplete: released
+    // unwritten, it ends its input as a read that gave nothing does.
+    if (read_errors_end(earlier) && g) {
+        agclose(g);
+        g = nullptr;
+    }
     if (g)
         return g;
     // A stream that fails underneath cgraph looks to it like an empty input;

@@ -6,6 +6,7 @@
 #include "unflatten.h"
 
 #include "cgraph_util.h"
+#include "outfiles.h"
 #include "output.h"
 #include "program.h"
 
@@ -146,8 +147,10 @@ int unflatten_main(int argc, char **argv) {
     unflatten_options opts{0, 0, 0};
     FILE *out_file = nullptr;
     const char *out_name = nullptr;
+    const char options[] = ":fl:c:o:";
+    outfile_note_inputs(argc, argv, options, input_operands::all);
     int c;
-    while ((c = getopt(argc, argv, ":fl:c:o:")) != -1) {
+    while ((c = getopt(argc, argv, options)) != -1) {
         switch (c) {
         case 'f':
             opts.adjust_fans = 1;
@@ -160,17 +163,11 @@ int unflatten_main(int argc, char **argv) {
             if (int v = length_value(optarg); v > 0)
                 opts.chain_limit = v;
             break;
-        case 'o': {
-            FILE *f = std::fopen(optarg, "w");
-            if (!f)
-                program_open_failed(optarg, true);
+        case 'o':
             // The file replaced stays as created: empty.
-            if (out_file)
-                std::fclose(out_file);
-            out_file = f;
+            out_file = outfile_open(optarg, out_file);
             out_name = optarg;
             break;
-        }
         default:
             program_option_error(c);
         }
