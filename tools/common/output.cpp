@@ -1,6 +1,8 @@
 #include "output.h"
 
 #include "cgraph_boundary.h"
+#include "outfiles.h"
+#include "program.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -140,4 +142,14 @@ bool output_close(FILE *f, const char *file_name) {
         return false;
     }
     return true;
+}
+
+void output_file_open(output_file *of, const char *file_name) {
+    *of = {outfile_open(file_name, of->stream), file_name};
+}
+
+bool output_file_close(output_file *of) {
+    FILE *f = of->stream;
+    of->stream = nullptr;
+    return !f || output_close(f, of->name);
 }

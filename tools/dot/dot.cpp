@@ -2,12 +2,14 @@
 
 #include "cgraph_util.h"
 #include "output.h"
+#include "program.h"
 
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // Exported by gvc without a declaration in its headers.
 extern "C" {
@@ -127,6 +129,15 @@ int dot_main(int argc, char **argv) {
         name = slash + 1;
     output_check_stdout(name, 1);
     gv_context = dot_new_context();
+    // As the sole argument, --help is gvc's own -? and --version our line.
+    sole_option sole = program_sole_option(argc, argv);
+    if (sole == sole_option::version) {
+        program_print_version("dot", (std::string("gvc ") + gvcVersion(gv_context)).c_str());
+        return 0;
+    }
+    char help_option[] = "-?";
+    if (sole == sole_option::help)
+        argv[1] = help_option;
     GvExitOnUsage = 1;
     gvParseArgs(gv_context, argc, argv);
     std::signal(SIGUSR1, gvToggle);
