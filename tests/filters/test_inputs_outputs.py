@@ -25,6 +25,9 @@ SAME_FILE = [
     ("unflatten", ["g.gv", "-o", "../dir/g.gv"], None, "../dir/g.gv", "input g.gv"),
     ("unflatten", ["-o", "hard.gv", "other.gv", "-"], "g.gv", "hard.gv", STDIN),
     ("unflatten", ["-c", "1", "-o", "g.gv"], "g.gv", "g.gv", STDIN),
+    # Made for the option, the file is removed again.
+    ("acyclic", ["-o", "new.gv", "new.gv"], None, "new.gv", "input new.gv"),
+    ("unflatten", ["-o", "new.gv", "new.gv"], None, "new.gv", "input new.gv"),
 ]
 
 
@@ -39,10 +42,8 @@ def folder(tmp_path):
     return d
 
 
-def run_in(folder, prog, *args, stdin_name=None):
-    # Today's failure mode may be a program reading its own output forever.
-    if not stdin_name:
-        return run(prog, *args, cwd=folder, argv0=prog, timeout=20)
+def run_in(folder, prog, *args, stdin_name="/dev/null"):
+    # The timeout: a program may read what it writes to its input for ever.
     with open(folder / stdin_name, "rb") as f:
         return run(prog, *args, cwd=folder, argv0=prog, stdin=f, timeout=20)
 
@@ -50,21 +51,15 @@ def run_in(folder, prog, *args, stdin_name=None):
 @pytest.mark.parametrize("prog, args, stdin_name, out, what", SAME_FILE,
                          ids=[f"{p} {' '.join(a)}{' <' + s if s else ''}" for p, a, s, *_ in SAME_FILE])
 def test_output_file_that_is_an_input_is_refused_untouched(folder, prog, args, stdin_name, out, what):
-    r = run_in(folder, prog, *args, stdin_name=stdin_name)
+    r = run_in(folder, prog, *args, stdin_name=stdin_name or "/dev/null")
     assert (r.status, r.out) == (255, b"")
     assert r.err == f"{prog}: output file {out} is the same file as {what}\n".encode()
     assert (folder / "g.gv").read_bytes() == GRAPH
-
-
-@pytest.mark.parametrize("prog", ["acyclic", "unflatten"])
-def test_output_file_created_as_its_own_input_is_refused_and_removed(folder, prog):
-    r = run_in(folder, prog, "-o", "new.gv", "new.gv")
-    assert (r.status, r.err) == (255, f"{prog}: output file new.gv is the same file as input new.gv\n".encode())
     assert not (folder / "new.gv").exists()
 
 
 def test_devices_are_not_files_an_output_can_destroy(folder):
-    r = run_in(folder, "unflatten", "-o", "/dev/null", "/dev/null", stdin_name="/dev/null")
+    r = run_in(folder, "unflatten", "-o", "/dev/null", "/dev/null")
     assert (r.status, r.err) == (0, b"")
 
 
