@@ -63,6 +63,19 @@ def test_devices_are_not_files_an_output_can_destroy(folder):
     assert (r.status, r.err) == (0, b"")
 
 
+@pytest.mark.parametrize("operands", [["other.gv", "g.gv"], ["other.gv", "-"]], ids=["named", "stdin"])
+@pytest.mark.parametrize("prog", ["passgraph", "slimlink", "prune", "unflatten"])
+def test_input_that_is_the_standard_output_is_skipped(folder, prog, operands):
+    # Appended to, it would be read again as it grows, without end.
+    with open(folder / "g.gv", "ab") as out, open(folder / "g.gv", "rb") as stdin:
+        r = run(prog, *operands, cwd=folder, stdin=stdin, stdout=out, timeout=20)
+    name = "<stdin>" if operands[-1] == "-" else "g.gv"
+    assert r.err == f"Can't read {name}: same file as the standard output\n".encode()
+    assert r.status == (1 if prog == "passgraph" else 0)
+    written = (folder / "g.gv").read_bytes()
+    assert written.startswith(GRAPH) and written.count(b"digraph") == 2
+
+
 # cgraph's parser gives up when its stack is full ("memory exhausted") but
 # still hands back what it had built: an empty graph, or a chain's nodes
 # without its edges.  These are the smallest inputs that do it.

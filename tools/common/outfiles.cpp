@@ -13,19 +13,21 @@ namespace {
 
 std::vector<const char *> input_files;
 bool reads_stdin = false;
+bool output_opened = false;
 
 bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// What the message calls the input that out is, or "" when it is none.  An
-// input that cannot be looked up cannot be opened either: it is no file.
-std::string input_named(const struct stat &out) {
+// What the message calls the input that out (open as out_fd) is, or "" when
+// it is none.  An input that cannot be looked up cannot be opened either: it
+// is no file.  With the standard input closed, out may have taken its place.
+std::string input_named(const struct stat &out, int out_fd) {
     struct stat in;
     for (const char *name : input_files)
         if (stat(name, &in) == 0 && same_file(in, out))
             return std::string("input ") + name;
-    if (reads_stdin && fstat(STDIN_FILENO, &in) == 0 && same_file(in, out))
+    if (reads_stdin && out_fd != STDIN_FILENO && fstat(STDIN_FILENO, &in) == 0 && same_file(in, out))
         return "the standard input";
     return "";
 }
@@ -75,7 +77,7 @@ FILE *outfile_open(const char *name, FILE *replaced) {
     // be both the input and the output (a terminal, /dev/null).
     struct stat out;
     if (fstat(fd, &out) == 0 && S_ISREG(out.st_mode)) {
-        std::string input = input_named(out);
+        std::string input = input_named(out, fd);
         if (!input.empty()) {
             if (created)
                 unlink(name);
@@ -94,5 +96,15 @@ FILE *outfile_open(const char *name, FILE *replaced) {
     }
     if (replaced)
         std::fclose(replaced);
+    output_opened = true;
     return f;
+}
+
+bool input_is_output(FILE *in) {
+    struct stat st_in, st_out;
+    // With the standard output closed, an input may be opened as descriptor 1.
+    int fd = fileno(in);
+    return !output_opened && fd >= 0 && fd != STDOUT_FILENO && fstat(fd, &st_in) == 0 &&
+           S_ISREG(st_in.st_mode) &&
+           fstat(STDOUT_FILENO, &st_out) == 0 && same_file(st_in, st_out);
 }

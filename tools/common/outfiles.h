@@ -26,3 +26,9 @@ void outfile_note_inputs(int argc, char **argv, const char *optstring, input_ope
 // "NAME: could not open file FILE for writing".  replaced, the stream of an
 // earlier -o or nullptr, is closed once the new file is open.
 FILE *outfile_open(const char *name, FILE *replaced);
+
+// Whether the input stream in is the regular file the graphs are written
+// to: the standard output, when no -o file was opened (those are checked as
+// they are opened).  Read while it is written, it would be read over again
+// without end (appended to) or written over before it is read.
+bool input_is_output(FILE *in);
