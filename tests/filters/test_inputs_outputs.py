@@ -78,7 +78,7 @@ def test_input_that_is_the_standard_output_is_skipped(folder, prog, operands):
 
 # cgraph's parser gives up when its stack is full ("memory exhausted") but
 # still hands back what it had built: an empty graph, or a chain's nodes
-# without its edges.  These are the smallest inputs that do it.
+# without its edges.  These are the smallest inputs of their kind that do it.
 NESTED = b"digraph N {" + b"{" * 3332 + b"a" + b"}" * 3332 + b"}\n"
 CHAIN = b"digraph N {" + b" -> ".join(b"n%d" % i for i in range(2500)) + b"}\n"
 FILTERS = {"passgraph": 1, "slimlink": 0, "prune": 0, "unflatten": 0}
