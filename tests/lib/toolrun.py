@@ -36,10 +36,11 @@ def built_programs():
     return [p for p in PROGRAMS if os.path.exists(program(p))]
 
 
-def run(name, *args, input=b"", cwd=None, timeout=120, stdout=None, argv0=None):
+def run(name, *args, input=b"", cwd=None, timeout=120, stdout=None, argv0=None, stdin=None):
     """Runs a program with bytes (or str) on stdin; returns its Result.
 
-    argv0 sets the name the program is started under."""
+    argv0 sets the name the program is started under; stdin, an open file,
+    is the program's standard input itself instead of a pipe of input."""
     if isinstance(input, str):
         input = input.encode()
     cmd = [program(name), *args]
@@ -47,8 +48,9 @@ def run(name, *args, input=b"", cwd=None, timeout=120, stdout=None, argv0=None):
     if argv0 is not None:
         kwargs["executable"] = cmd[0]
         cmd[0] = argv0
+    feed = {"stdin": stdin} if stdin is not None else {"input": input}
     proc = subprocess.run(
-        cmd, input=input, cwd=cwd, timeout=timeout,
+        cmd, cwd=cwd, timeout=timeout, **feed,
         stdout=stdout if stdout is not None else subprocess.PIPE,
         stderr=subprocess.PIPE, **kwargs)
     return Result(proc.returncode, proc.stdout or b"", proc.stderr)

@@ -7,6 +7,7 @@
 
 #include "cgraph_util.h"
 #include "ingraphs.h"
+#include "outfiles.h"
 #include "output.h"
 #include "program.h"
 
@@ -118,7 +119,9 @@ int acyclic_main(int argc, char **argv) {
     output_file out;
     bool verbose = false;
     bool write_output = true;
-    for (int c; (c = program_option(argc, argv, ":vno:")) != -1;) {
+    const char options[] = ":vno:";
+    outfile_note_inputs(argc, argv, options, input_operands::first_only);
+    for (int c; (c = program_option(argc, argv, options)) != -1;) {
         if (c == 'v')
             verbose = true;
         else if (c == 'n')

@@ -2,7 +2,9 @@
 
 #include "cgraph_boundary.h"
 #include "cgraph_util.h"
+#include "outfiles.h"
 #include "program.h"
+#include "read_errors.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -79,10 +81,14 @@ int checked_afread(void *chan, char *buf, int bufsize) {
     return static_cast<int>(take);
 }
 
+// Whether the stream being read has been compared with the output.
+bool stream_checked = false;
+
 // Each stream starts afresh: the scanner's state and any rest of a line.
 void reset_scanner() {
     cgraph_reset_scanner();
     line.chan = nullptr;
+    stream_checked = false;
 }
 
 }  // namespace
@@ -91,8 +97,23 @@ void *open_input(char *name) { return std::fopen(name, "r"); }
 
 Agraph_t *read_input(void *fp) {
     auto *f = static_cast<FILE *>(fp);
+    if (!stream_checked) {
+        stream_checked = true;
+        if (input_is_output(f)) {
+            std::fprintf(stderr, "Can't read %s: same file as the standard output\n", current_name);
+            ++read_failures;
+            return nullptr;
+        }
+    }
+    int earlier = read_errors_begin();
     errno = 0;
     Agraph_t *g = agread(f, nullptr);
+    // A graph that cgraph reported an error for is incomplete: released
+    // unwritten, it ends its input as a read that gave nothing does.
+    if (read_errors_end(earlier) && g) {
+        agclose(g);
+        g = nullptr;
+    }
     if (g)
         return g;
     // A stream that fails underneath cgraph looks to it like an empty input;
@@ -115,6 +136,8 @@ Agraph_t *read_named_input(FILE *f, const char *name) {
     current_name = name;
     agsetfile(mutable_str(name));
     nul_seen = false;
+    // One graph is read whole before anything is written.
+    stream_checked = true;
     Agraph_t *g = read_input(f);
     if (g && nul_seen) {
         std::fprintf(stderr, "Can't read %s: NUL byte in input\n", name);

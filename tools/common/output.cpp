@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "cgraph_boundary.h"
+#include "outfiles.h"
 #include "program.h"
 
 #include <cerrno>
@@ -144,12 +145,7 @@ bool output_close(FILE *f, const char *file_name) {
 }
 
 void output_file_open(output_file *of, const char *file_name) {
-    FILE *f = std::fopen(file_name, "w");
-    if (!f)
-        program_open_failed(file_name, true);
-    if (of->stream)
-        std::fclose(of->stream);
-    *of = {f, file_name};
+    *of = {outfile_open(file_name, of->stream), file_name};
 }
 
 bool output_file_close(output_file *of) {

@@ -27,8 +27,9 @@ struct output_file {
     const char *name = nullptr;
 };
 
-// Creates the file for writing; when it cannot be, "NAME: could not open
-// file FILE for writing" and the program's failure status.
+// Creates the file for writing (outfile_open: never one of the inputs);
+// when it cannot be, "NAME: could not open file FILE for writing" and the
+// program's failure status.
 void output_file_open(output_file *of, const char *file_name);
 
 // Where the graphs go: the "-o" file, or else the standard output.

@@ -6,6 +6,7 @@
 #include "unflatten.h"
 
 #include "cgraph_util.h"
+#include "outfiles.h"
 #include "output.h"
 #include "program.h"
 
@@ -140,7 +141,9 @@ int unflatten_main(int argc, char **argv) {
     program_begin(&traits, argc, argv);
     output_file out;
     unflatten_options opts{0, 0, 0};
-    for (int c; (c = program_option(argc, argv, ":fl:c:o:")) != -1;) {
+    const char options[] = ":fl:c:o:";
+    outfile_note_inputs(argc, argv, options, input_operands::all);
+    for (int c; (c = program_option(argc, argv, options)) != -1;) {
         switch (c) {
         case 'f':
             opts.adjust_fans = 1;

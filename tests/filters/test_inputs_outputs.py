@@ -1,0 +1,112 @@
+"""The filters from the outside, on two promises every one of them keeps:
+an output file is never one of the inputs, and a graph whose reading the
+graph library reported as failed is never written."""
+
+import os
+
+import pytest
+
+from toolrun import run
+
+GRAPH = b"digraph G { a -> b; b -> a; a -> c }\n"
+STDIN = "the standard input"
+
+# An -o file that is also an input, spelt in various ways: the output name,
+# and the input as the message names it.  The folder holds g.gv, a hard link
+# hard.gv and a symbolic link soft.gv to it, and an unrelated other.gv.
+SAME_FILE = [
+    ("acyclic", ["-o", "g.gv", "g.gv"], None, "g.gv", "input g.gv"),
+    ("acyclic", ["-v", "-o./g.gv", "g.gv"], None, "./g.gv", "input g.gv"),
+    ("acyclic", ["-o", "soft.gv", "g.gv"], None, "soft.gv", "input g.gv"),
+    ("acyclic", ["-o", "other.gv", "-o", "hard.gv", "g.gv"], None, "hard.gv", "input g.gv"),
+    ("acyclic", ["-n", "-o", "g.gv"], "g.gv", "g.gv", STDIN),
+    ("unflatten", ["-l", "2", "-o", "g.gv", "g.gv"], None, "g.gv", "input g.gv"),
+    ("unflatten", ["-o", "soft.gv", "other.gv", "g.gv"], None, "soft.gv", "input g.gv"),
+    ("unflatten", ["g.gv", "-o", "../dir/g.gv"], None, "../dir/g.gv", "input g.gv"),
+    ("unflatten", ["-o", "hard.gv", "other.gv", "-"], "g.gv", "hard.gv", STDIN),
+    ("unflatten", ["-c", "1", "-o", "g.gv"], "g.gv", "g.gv", STDIN),
+    # Made for the option, the file is removed again.
+    ("acyclic", ["-o", "new.gv", "new.gv"], None, "new.gv", "input new.gv"),
+    ("unflatten", ["-o", "new.gv", "new.gv"], None, "new.gv", "input new.gv"),
+]
+
+
+@pytest.fixture
+def folder(tmp_path):
+    d = tmp_path / "dir"
+    d.mkdir()
+    (d / "g.gv").write_bytes(GRAPH)
+    (d / "other.gv").write_bytes(b"digraph O { x -> y }\n")
+    os.link(d / "g.gv", d / "hard.gv")
+    os.symlink("g.gv", d / "soft.gv")
+    return d
+
+
+def run_in(folder, prog, *args, stdin_name="/dev/null"):
+    # The timeout: a program may read what it writes to its input for ever.
+    with open(folder / stdin_name, "rb") as f:
+        return run(prog, *args, cwd=folder, argv0=prog, stdin=f, timeout=20)
+
+
+@pytest.mark.parametrize("prog, args, stdin_name, out, what", SAME_FILE,
+                         ids=[f"{p} {' '.join(a)}{' <' + s if s else ''}" for p, a, s, *_ in SAME_FILE])
+def test_output_file_that_is_an_input_is_refused_untouched(folder, prog, args, stdin_name, out, what):
+    r = run_in(folder, prog, *args, stdin_name=stdin_name or "/dev/null")
+    assert (r.status, r.out) == (255, b"")
+    assert r.err == f"{prog}: output file {out} is the same file as {what}\n".encode()
+    assert (folder / "g.gv").read_bytes() == GRAPH
+    assert not (folder / "new.gv").exists()
+
+
+def test_devices_are_not_files_an_output_can_destroy(folder):
+    r = run_in(folder, "unflatten", "-o", "/dev/null", "/dev/null")
+    assert (r.status, r.err) == (0, b"")
+
+
+@pytest.mark.parametrize("operands", [["other.gv", "g.gv"], ["other.gv", "-"]], ids=["named", "stdin"])
+@pytest.mark.parametrize("prog", ["passgraph", "slimlink", "prune", "unflatten"])
+def test_input_that_is_the_standard_output_is_skipped(folder, prog, operands):
+    # Appended to, it would be read again as it grows, without end.
+    with open(folder / "g.gv", "ab") as out, open(folder / "g.gv", "rb") as stdin:
+        r = run(prog, *operands, cwd=folder, stdin=stdin, stdout=out, timeout=20)
+    name = "<stdin>" if operands[-1] == "-" else "g.gv"
+    assert r.err == f"Can't read {name}: same file as the standard output\n".encode()
+    assert r.status == (1 if prog == "passgraph" else 0)
+    written = (folder / "g.gv").read_bytes()
+    assert written.startswith(GRAPH) and written.count(b"digraph") == 2
+
+
+# cgraph's parser gives up when its stack is full ("memory exhausted") but
+# still hands back what it had built: an empty graph, or a chain's nodes
+# without its edges.  These are the smallest inputs of their kind that do it.
+NESTED = b"digraph N {" + b"{" * 3332 + b"a" + b"}" * 3332 + b"}\n"
+CHAIN = b"digraph N {" + b" -> ".join(b"n%d" % i for i in range(2500)) + b"}\n"
+FILTERS = {"passgraph": 1, "slimlink": 0, "prune": 0, "unflatten": 0}
+
+
+@pytest.mark.parametrize("bad", [NESTED, CHAIN], ids=["nested", "chain"])
+@pytest.mark.parametrize("prog", FILTERS)
+def test_graph_whose_read_failed_is_not_written(folder, prog, bad):
+    (folder / "bad.gv").write_bytes(b"digraph A { a -> b }\n" + bad + b"digraph Lost { }\n")
+    r = run_in(folder, prog, "bad.gv", "other.gv")
+    assert b"bad.gv: memory exhausted in line 2" in r.err
+    assert r.status == FILTERS[prog]
+    assert b"digraph A {" in r.out and b"digraph O {" in r.out
+    assert b"digraph N" not in r.out and b"Lost" not in r.out
+
+
+@pytest.mark.parametrize("bad", [NESTED, CHAIN], ids=["nested", "chain"])
+def test_acyclic_fails_on_a_read_that_failed(bad):
+    r = run("acyclic", "-v", input=bad)
+    assert (r.status, r.out) == (255, b"")
+    assert r.err.startswith(b"Error: <stdin>: memory exhausted in line 1") and b"Graph" not in r.err
+
+
+def test_passgraph_sees_failed_reads_after_earlier_errors(folder):
+    (folder / "syntax.gv").write_bytes(b"digraph S { a -> }\n")
+    (folder / "bad.gv").write_bytes(NESTED)
+    r = run_in(folder, "passgraph", "syntax.gv", "bad.gv")
+    assert (r.status, r.out) == (1, b"")
+    # An error in an earlier input still shows in the status after clean ones.
+    r = run_in(folder, "passgraph", "syntax.gv", "other.gv")
+    assert (r.status, r.out) == (1, b"digraph O {\n\tx -> y;\n}\n")
