@@ -141,3 +141,5 @@ bool output_close(FILE *f, const char *file_name) {
     }
     return true;
 }
+
+void output_note_failure(FILE *f, int err) { note_failure(f, err); }

@@ -18,3 +18,8 @@ void output_flush(FILE *f);
 // Closes an output file opened by the program ("-o"); on failure reports
 // "NAME: error writing FILE: REASON" and returns false.
 bool output_close(FILE *f, const char *file_name);
+
+// Notes the reason of a failed write on f where the failure happens, for a
+// stream that a library flushes on its own (so that errno is gone by the
+// time the program looks): the exit check and output_close then report it.
+void output_note_failure(FILE *f, int err);

@@ -1,6 +1,8 @@
 #include "dot.h"
 
 #include "cgraph_util.h"
+#include "dot_io.h"
+#include "ingraphs.h"
 #include "output.h"
 
 #include <algorithm>
@@ -70,7 +72,9 @@ void dot_memory_test(GVC_t *gvc) {
 
 int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
     gvLayoutJobs(gvc, g);
+    dot_open_outputs(gvc);
     gvRenderJobs(gvc, g);
+    dot_flush_outputs(gvc);
     gvFinalize(gvc);
     // Takes the reason of a failed write to the standard output while it is known.
     output_flush(stdout);
@@ -107,7 +111,7 @@ int dot_render_graph(GVC_t *gvc, Agraph_t *g, const char *engine, const char *fo
     return rc != 0;
 }
 
-void on_interrupt(int) {
+void on_interrupt(int signum) {
     // A second interrupt ends the process at once, should the library not
     // come back from the work below.
     std::signal(SIGINT, SIG_DFL);
@@ -115,9 +119,14 @@ void on_interrupt(int) {
     sigemptyset(&mask);
     sigaddset(&mask, SIGINT);
     sigprocmask(SIG_UNBLOCK, &mask, nullptr);
-    if (Agraph_t *g = current_graph)
+    if (Agraph_t *g = current_graph) {
+        dot_open_outputs(gv_context);
         gvRenderJobs(gv_context, g);
-    std::exit(dot_exit_status(0, gvFreeContext(gv_context)));
+        dot_flush_outputs(gv_context);
+    }
+    gvFreeContext(gv_context);
+    // What was drawn stays, but a script must not take it for a finished run.
+    std::exit(128 + signum);
 }
 
 int dot_main(int argc, char **argv) {
@@ -126,9 +135,14 @@ int dot_main(int argc, char **argv) {
     if (const char *slash = std::strrchr(name, '/'))
         name = slash + 1;
     output_check_stdout(name, 1);
+    dot_io_begin(name, argc, argv);
     gv_context = dot_new_context();
     GvExitOnUsage = 1;
     gvParseArgs(gv_context, argc, argv);
+    if (!dot_displays_available(gv_context)) {
+        gvFreeContext(gv_context);
+        return 1;
+    }
     std::signal(SIGUSR1, gvToggle);
     std::signal(SIGINT, on_interrupt);
 
@@ -138,7 +152,9 @@ int dot_main(int argc, char **argv) {
     } else if (Agraph_t *plugins = gvPluginsGraph(gv_context)) {
         current_graph = plugins;
         gvLayoutJobs(gv_context, plugins);
+        dot_open_outputs(gv_context);
         gvRenderJobs(gv_context, plugins);
+        dot_flush_outputs(gv_context);
         current_graph = nullptr;
     } else {
         worst = dot_input_loop(gv_context);
@@ -146,5 +162,9 @@ int dot_main(int argc, char **argv) {
     // The handler would release the context a second time: from here on an
     // interrupt simply ends the process.
     std::signal(SIGINT, SIG_DFL);
-    return dot_exit_status(worst, gvFreeContext(gv_context));
+    bool output_failed = dot_finish_outputs() > 0;
+    // Inputs that opened but could not be read are one more indication.
+    worst = std::max(worst, ingraphs_read_failures());
+    int status = dot_exit_status(worst, gvFreeContext(gv_context));
+    return output_failed ? std::max(status, 1) : status;
 }
