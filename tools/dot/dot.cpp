@@ -62,10 +62,10 @@ void dot_memory_test(GVC_t *gvc) {
         Agraph_t *g = dot_test_graph();
         current_graph = g;
         gvLayoutJobs(gvc, g);
-        gvFreeLayout(gvc, g);
-        // Cleared before the graph goes, so that an interrupt never renders
-        // a graph that is being or has been closed.
+        // Cleared before the layout goes, so that an interrupt never renders
+        // a graph whose layout is being or has been freed (that crashed).
         current_graph = nullptr;
+        gvFreeLayout(gvc, g);
         agclose(g);
     }
 }
