@@ -5,14 +5,17 @@ JOBS    ?= 2
 FUZZ_SECONDS ?= 60
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build demo check bench fuzz stress install clean
+.PHONY: all deps configure cache build demo check bench fuzz stress install clean
 
 all: build
 
 deps:
 	@scripts/install-deps
 
-configure: deps
+configure: deps cache
+
+# The build folder, configured once; no packages are looked at.
+cache:
 	@if [ ! -f $(BUILD)/CMakeCache.txt ]; then \
 	    cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=$(PREFIX) $(CMAKE_FLAGS); \
 	fi
@@ -35,7 +38,10 @@ fuzz: build
 stress: build
 	tests/stress/stress.py $(BUILD)
 
-install: build
+# Builds what is out of date and installs; it never installs packages
+# (make deps does that).
+install: cache
+	cmake --build $(BUILD) -j$(JOBS)
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
 clean:

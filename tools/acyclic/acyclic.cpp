@@ -15,19 +15,14 @@
 
 namespace {
 
-const program_traits traits = {
-    "acyclic",
-    name_form::as_started,
+const char usage_text[] =
     "Usage: %s [-nv?] [-o outfile] <file>\n"
     "  -o <file> - put output in <file>\n"
     "  -n        - do not output graph\n"
     "  -v        - verbose\n"
-    "  -?        - print usage\n",
-    false,
-    255,
-    unknown_option::fatal,
-    "%s: Out of memory\n",
-};
+    "  -?        - print usage\n";
+
+const program_traits traits = {"acyclic", name_form::as_started, usage_text, false, 255, unknown_option::fatal};
 
 // The graph stays reachable until the process ends: it is never closed.
 Agraph_t *the_graph = nullptr;
@@ -116,33 +111,20 @@ int acyclic_graph(acyclic_state *st, Agraph_t *g) {
     return result;
 }
 
+// One graph, from the file operand or the standard input; the status tells
+// whether it had cycles.
 int acyclic_main(int argc, char **argv) {
     program_begin(&traits, argc, argv);
+    output_file out;
     bool verbose = false;
     bool write_output = true;
-    FILE *out = nullptr;
-    const char *out_name = nullptr;
-    int c;
-    while ((c = getopt(argc, argv, ":vno:")) != -1) {
-        switch (c) {
-        case 'v':
+    for (int c; (c = program_option(argc, argv, ":vno:")) != -1;) {
+        if (c == 'v')
             verbose = true;
-            break;
-        case 'n':
+        else if (c == 'n')
             write_output = false;
-            break;
-        case 'o':
-            // The file is created now, before the input is even opened.
-            if (out)
-                std::fclose(out);
-            out = std::fopen(optarg, "w");
-            if (!out)
-                program_open_failed(optarg, true);
-            out_name = optarg;
-            break;
-        default:
-            program_option_error(c);
-        }
+        else  // 'o': the file is created now, before the input is even opened
+            output_file_open(&out, optarg);
     }
 
     FILE *in = stdin;
@@ -153,8 +135,6 @@ int acyclic_main(int argc, char **argv) {
         if (!in)
             program_open_failed(in_name, false);
     }
-    if (!out)
-        out = stdout;
 
     the_graph = read_named_input(in, in_name);
     if (!the_graph)
@@ -168,8 +148,8 @@ int acyclic_main(int argc, char **argv) {
     acyclic_state st;
     int result = acyclic_graph(&st, g);
     if (write_output) {
-        agwrite(g, out);
-        output_flush(out);
+        agwrite(g, output_stream(&out));
+        output_flush(output_stream(&out));
     }
     if (verbose) {
         if (result)
@@ -177,7 +157,7 @@ int acyclic_main(int argc, char **argv) {
         else
             std::fprintf(stderr, "Graph \"%s\" is acyclic\n", agnameof(g));
     }
-    if (out_name && !output_close(out, out_name))
+    if (!output_file_close(&out))
         return 255;
     return result;
 }

@@ -1,6 +1,7 @@
 #include "output.h"
 
 #include "cgraph_boundary.h"
+#include "program.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -140,6 +141,21 @@ bool output_close(FILE *f, const char *file_name) {
         return false;
     }
     return true;
+}
+
+void output_file_open(output_file *of, const char *file_name) {
+    FILE *f = std::fopen(file_name, "w");
+    if (!f)
+        program_open_failed(file_name, true);
+    if (of->stream)
+        std::fclose(of->stream);
+    *of = {f, file_name};
+}
+
+bool output_file_close(output_file *of) {
+    FILE *f = of->stream;
+    of->stream = nullptr;
+    return !f || output_close(f, of->name);
 }
 
 void output_note_failure(FILE *f, int err) { note_failure(f, err); }

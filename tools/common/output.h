@@ -19,6 +19,25 @@ void output_flush(FILE *f);
 // "NAME: error writing FILE: REASON" and returns false.
 bool output_close(FILE *f, const char *file_name);
 
+// The file named by a program's "-o" option.  It is created as the option
+// is read; a later "-o" replaces it, and the file replaced stays as created
+// (empty).
+struct output_file {
+    FILE *stream = nullptr;  // nullptr: no "-o" was given
+    const char *name = nullptr;
+};
+
+// Creates the file for writing; when it cannot be, "NAME: could not open
+// file FILE for writing" and the program's failure status.
+void output_file_open(output_file *of, const char *file_name);
+
+// Where the graphs go: the "-o" file, or else the standard output.
+inline FILE *output_stream(const output_file *of) { return of->stream ? of->stream : stdout; }
+
+// Closes the "-o" file, if there is one (output_close); false after its
+// message when something written was lost.
+bool output_file_close(output_file *of);
+
 // Notes the reason of a failed write on f where the failure happens, for a
 // stream that a library flushes on its own (so that errno is gone by the
 // time the program looks): the exit check and output_close then report it.

@@ -1,16 +1,12 @@
 #include "program.h"
 
-#include "cgraph_boundary.h"
 #include "output.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <unistd.h>
-
-memory_source program_memory = {std::calloc, std::realloc};
 
 namespace {
 
@@ -29,19 +25,6 @@ const char *name_from(const program_traits *t, int argc, char **argv) {
     return argv[0];
 }
 
-void *cgraph_alloc(void *, size_t size) { return checked_alloc(size); }
-
-// cgraph counts on a grown block's new part being zero, as its own
-// discipline leaves it.
-void *cgraph_resize(void *, void *ptr, size_t old_size, size_t new_size) {
-    auto *p = static_cast<char *>(checked_realloc(ptr, new_size));
-    if (new_size > old_size)
-        std::memset(p + old_size, 0, new_size - old_size);
-    return p;
-}
-
-void new_failed() { out_of_memory(); }
-
 void vwarn(const char *fmt, va_list ap) {
     std::fprintf(stderr, "%s: ", name);
     std::vfprintf(stderr, fmt, ap);
@@ -54,8 +37,11 @@ void program_begin(const program_traits *t, int argc, char **argv) {
     traits = t;
     name = name_from(t, argc, argv);
     output_check_stdout(name, t->failure_status);
-    std::set_new_handler(new_failed);
-    cgraph_set_allocator(cgraph_alloc, cgraph_resize);
+    memory_policy_install();
+    if (!t->usage) {
+        opterr = 0;
+        return;
+    }
     switch (program_sole_option(argc, argv)) {
     case sole_option::help:
         program_usage();
@@ -105,6 +91,15 @@ void program_option_error(int c) {
     std::exit(traits->failure_status);
 }
 
+int program_option(int argc, char **argv, const char *optstring) {
+    for (;;) {
+        int c = getopt(argc, argv, optstring);
+        if (c != '?' && c != ':')
+            return c;
+        program_option_error(c);
+    }
+}
+
 void program_open_failed(const char *file, bool writing) {
     program_fail("could not open file %s for %s", file, writing ? "writing" : "reading");
 }
@@ -136,21 +131,3 @@ void out_of_memory() {
     _exit(traits->failure_status);
 }
 
-void *checked_alloc(size_t size) {
-    void *p = program_memory.zeroed(1, size ? size : 1);
-    if (!p)
-        out_of_memory();
-    return p;
-}
-
-void *checked_realloc(void *ptr, size_t size) {
-    void *p = program_memory.resize(ptr, size ? size : 1);
-    if (!p)
-        out_of_memory();
-    return p;
-}
-
-char *checked_strdup(const char *s) {
-    size_t n = std::strlen(s) + 1;
-    return static_cast<char *>(std::memcpy(checked_alloc(n), s, n));
-}

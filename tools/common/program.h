@@ -3,12 +3,15 @@
 // BSD's warnx/errx, the status clamp and one allocation policy.
 //
 // A program describes itself once in a program_traits record and calls
-// program_begin(&traits, argc, argv) first thing in main.  From then on:
+// program_begin(&traits, argc, argv) first thing in main (in place of
+// output_check_stdout, which it calls).  From then on:
 //   program_name()          the name as its messages want it
 //   program_warn(fmt, ...)  "NAME: message\n" on stderr
 //   program_fail(fmt, ...)  the same, then ends with the failure status
 //   program_usage()         the usage text, on the stream -? prints it to
-//   program_option_error(c) what getopt's '?' or ':' means for the program
+//   program_option(argc, argv, optstring)
+//                           getopt, with "-?" and option errors handled as
+//                           the program handles them
 //   exit_status(s)          s made fit for the system (never 0 for a failure)
 //   checked_alloc / checked_realloc / checked_strdup, and every operator new
 //                           and every cgraph allocation: never null; when
@@ -31,14 +34,18 @@ enum class unknown_option {
     fatal     // "NAME: option -X unrecognized", the usage text, failure status
 };
 
+// In this order, as the programs' records list them.
 struct program_traits {
     const char *fixed_name;   // the program's own name, as --version shows it
     name_form name;
-    const char *usage;        // printf format; a "%s" in it is the program's name
+    const char *usage;        // printf format; a "%s" in it is the program's name;
+                              // nullptr: a library's (gvc's), --help and --version
+                              // are then left to the program
     bool usage_to_stdout;     // otherwise the usage text goes to stderr
     int failure_status;       // how any error ends the run
     unknown_option unknown;
-    const char *out_of_memory;  // printf format; a "%s" in it is the program's name
+    // printf format; a "%s" in it is the program's name.
+    const char *out_of_memory = "%s: Out of memory\n";
 };
 
 // Sets the program up: name, standard-output check, allocation policy.  As
@@ -61,6 +68,11 @@ void program_usage();
 // as traits.unknown says.  Returns only for an ignored option.
 void program_option_error(int c);
 
+// getopt over optstring, with program_option_error taking every result
+// that is not one of the program's options: returns an option character
+// of optstring, or -1 after the last option.
+int program_option(int argc, char **argv, const char *optstring);
+
 // "NAME: could not open file FILE for reading" (or writing), then the
 // failure status.
 [[noreturn]] void program_open_failed(const char *file, bool writing);
@@ -82,16 +94,16 @@ int exit_status(int status);
 // written; one being written is not completed.
 [[noreturn]] void out_of_memory();
 
-// Zero-filled; never null.
+// The allocation policy (memory.cpp).  Zero-filled; never null.
 void *checked_alloc(size_t size);
-// As realloc, never null.
+// As realloc; never null.
 void *checked_realloc(void *ptr, size_t size);
 char *checked_strdup(const char *s);
 
-// Where checked allocations take their memory: calloc and realloc.  Tests
-// replace them to make an allocation fail at a chosen point.
-struct memory_source {
-    void *(*zeroed)(size_t count, size_t size);
-    void *(*resize)(void *ptr, size_t size);
-};
-extern memory_source program_memory;
+// Sets the policy up for the whole process: operator new, and cgraph's
+// default memory discipline, allocate through it.  In builds without a
+// sanitizer (which brings its own allocator) malloc, calloc and realloc
+// themselves are checked too, so that the allocations the libraries make
+// directly (cgraph's scanner, string table and writer buffers, cdt's
+// dictionaries, gvc's layouts) end the run in the same words.
+void memory_policy_install();

@@ -4,12 +4,14 @@
 #include "dot_io.h"
 #include "ingraphs.h"
 #include "output.h"
+#include "program.h"
 
 #include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 // Exported by gvc without a declaration in its headers.
 extern "C" {
@@ -137,6 +139,15 @@ int dot_main(int argc, char **argv) {
     output_check_stdout(name, 1);
     dot_io_begin(name, argc, argv);
     gv_context = dot_new_context();
+    // As the sole argument, --help is gvc's own -? and --version our line.
+    sole_option sole = program_sole_option(argc, argv);
+    if (sole == sole_option::version) {
+        program_print_version("dot", (std::string("gvc ") + gvcVersion(gv_context)).c_str());
+        return 0;
+    }
+    char help_option[] = "-?";
+    if (sole == sole_option::help)
+        argv[1] = help_option;
     GvExitOnUsage = 1;
     gvParseArgs(gv_context, argc, argv);
     if (!dot_displays_available(gv_context)) {

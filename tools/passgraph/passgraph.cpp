@@ -10,18 +10,14 @@
 
 namespace {
 
-const program_traits traits = {
-    "passgraph",
-    name_form::fixed,
+const char usage_text[] =
     "Usage: passgraph [-p?] <files>\n"
     "  -p - check for valid DOT\n"
     "  -? - print usage\n"
-    "If no files are specified, stdin is used\n",
-    true,
-    1,
-    unknown_option::ignored,
-    "passgraph: Out of memory\n",
-};
+    "If no files are specified, stdin is used\n";
+
+const program_traits traits = {"passgraph", name_form::fixed, usage_text, true, 1, unknown_option::ignored,
+                                "passgraph: Out of memory\n"};
 
 }  // namespace
 
@@ -39,13 +35,8 @@ int passgraph_run(ingraphs_seq *seq, bool check_only, FILE *out) {
 int passgraph_main(int argc, char **argv) {
     program_begin(&traits, argc, argv);
     bool check_only = false;
-    int c;
-    while ((c = getopt(argc, argv, "p")) != -1) {
-        if (c == 'p')
-            check_only = true;
-        else
-            program_option_error(c);
-    }
+    while (program_option(argc, argv, "p") != -1)
+        check_only = true;
     ingraphs_seq seq;
     return passgraph_run(ingraphs_operands(&seq, argc, argv), check_only, stdout);
 }

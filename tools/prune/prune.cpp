@@ -17,9 +17,7 @@
 
 namespace {
 
-const program_traits traits = {
-    "prune",
-    name_form::last_component,
+const char usage_text[] =
     "Usage: %s [options] [<files>]\n"
     "\n"
     "Options:\n"
@@ -29,12 +27,11 @@ const program_traits traits = {
     "  -n<node> :     Name node to prune.\n"
     "  -N<attrspec> : Attribute specification to apply to pruned nodes\n"
     "\n"
-    "Both options `-n' and `-N' can be used multiple times on the command line.\n",
-    false,
-    1,
-    unknown_option::fatal,  // prune reports unknown options itself
-    "*** Error: Out of memory\n",
-};
+    "Both options `-n' and `-N' can be used multiple times on the command line.\n";
+
+// Unknown options are reported by parse_options itself, in prune's words.
+const program_traits traits = {"prune", name_form::last_component, usage_text, false, 1, unknown_option::fatal,
+                                "*** Error: Out of memory\n"};
 
 // The per-node record "mk": set while the node is the named node being
 // processed or lies on the current descent path.

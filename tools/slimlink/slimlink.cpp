@@ -21,18 +21,13 @@
 
 namespace {
 
-const program_traits traits = {
-    "slimlink",
-    name_form::as_started,
+const char usage_text[] =
     "Usage: %s [-v?] <files>\n"
     "  -v - verbose\n"
     "  -? - print usage\n"
-    "If no files are specified, stdin is used\n",
-    true,
-    1,
-    unknown_option::ignored,
-    "%s: Out of memory\n",
-};
+    "If no files are specified, stdin is used\n";
+
+const program_traits traits = {"slimlink", name_form::as_started, usage_text, true, 1, unknown_option::ignored};
 
 void say_out_of_memory(const char *program_name) { std::fprintf(stderr, "%s: Out of memory\n", program_name); }
 
@@ -318,17 +313,13 @@ bool slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {
     return true;
 }
 
+// Graphs are reduced and written one at a time, in input order.
 int slimlink_main(int argc, char **argv) {
-    program_begin(&traits, argc, argv);
     slimlink_run run;
+    program_begin(&traits, argc, argv);
     run.program_name = program_name();
-    int c;
-    while ((c = getopt(argc, argv, "v")) != -1) {
-        if (c == 'v')
-            run.verbose = true;
-        else
-            program_option_error(c);
-    }
+    while (program_option(argc, argv, "v") != -1)
+        run.verbose = true;
     ingraphs_seq seq;
     ingraphs_operands(&seq, argc, argv);
     while (Agraph_t *g = ingraphs_next(&seq)) {

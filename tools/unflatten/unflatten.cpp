@@ -15,20 +15,15 @@
 
 namespace {
 
-const program_traits traits = {
-    "unflatten",
-    name_form::as_started,
+const char usage_text[] =
     "Usage: %s [-f?] [-l l] [-c l] [-o outfile] <files>\n"
     "  -o <file> - put output in <file>\n"
     "  -f        - adjust immediate fanout chains\n"
     "  -l <len>  - stagger length of leaf edges between [1,l]\n"
     "  -c <len>  - put disconnected nodes in chains of length l\n"
-    "  -?        - print usage\n",
-    false,
-    255,
-    unknown_option::fatal,
-    "%s: Out of memory\n",
-};
+    "  -?        - print usage\n";
+
+const program_traits traits = {"unflatten", name_form::as_started, usage_text, false, 255, unknown_option::fatal};
 
 bool is_leaf(Agraph_t *g, Agnode_t *n) { return loopless_degree(g, n, 2) == 1; }
 
@@ -143,11 +138,9 @@ void unflatten_write(Agraph_t *g, const unflatten_options *opts, FILE *out) {
 
 int unflatten_main(int argc, char **argv) {
     program_begin(&traits, argc, argv);
+    output_file out;
     unflatten_options opts{0, 0, 0};
-    FILE *out_file = nullptr;
-    const char *out_name = nullptr;
-    int c;
-    while ((c = getopt(argc, argv, ":fl:c:o:")) != -1) {
+    for (int c; (c = program_option(argc, argv, ":fl:c:o:")) != -1;) {
         switch (c) {
         case 'f':
             opts.adjust_fans = 1;
@@ -160,24 +153,12 @@ int unflatten_main(int argc, char **argv) {
             if (int v = length_value(optarg); v > 0)
                 opts.chain_limit = v;
             break;
-        case 'o': {
-            FILE *f = std::fopen(optarg, "w");
-            if (!f)
-                program_open_failed(optarg, true);
-            // The file replaced stays as created: empty.
-            if (out_file)
-                std::fclose(out_file);
-            out_file = f;
-            out_name = optarg;
-            break;
-        }
-        default:
-            program_option_error(c);
+        default:  // 'o'
+            output_file_open(&out, optarg);
         }
     }
     if (opts.adjust_fans && opts.stagger_length <= 0)
         program_warn("Warning: -f requires -l flag");
-    FILE *out = out_file ? out_file : stdout;
 
     // Declared before any graph is read, the two attributes get their slot
     // in each edge's record as the edge is made, rather than by growing
@@ -189,10 +170,10 @@ int unflatten_main(int argc, char **argv) {
     ingraphs_seq seq;
     ingraphs_operands(&seq, argc, argv);
     while (Agraph_t *g = ingraphs_next(&seq)) {
-        unflatten_write(g, &opts, out);
+        unflatten_write(g, &opts, output_stream(&out));
         agclose(g);
     }
-    if (out_file && !output_close(out_file, out_name))
+    if (!output_file_close(&out))
         return 255;
     return 0;
 }
