@@ -132,12 +132,12 @@ void on_interrupt(int signum) {
 }
 
 int dot_main(int argc, char **argv) {
-    // The library names the program in its messages after argv[0]'s last part.
-    const char *name = argc > 0 && argv[0] ? argv[0] : "dot";
-    if (const char *slash = std::strrchr(name, '/'))
-        name = slash + 1;
-    output_check_stdout(name, 1);
-    dot_io_begin(name, argc, argv);
+    // The usage text is gvc's, which names the program after argv[0]'s last
+    // part, as dot's own messages do.
+    static const program_traits traits = {"dot", name_form::last_component, nullptr, false, 1,
+                                          unknown_option::fatal};
+    program_begin(&traits, argc, argv);
+    dot_io_begin(program_name(), argc, argv);
     gv_context = dot_new_context();
     // As the sole argument, --help is gvc's own -? and --version our line.
     sole_option sole = program_sole_option(argc, argv);

@@ -4,6 +4,7 @@ the three modes, signals and exit statuses."""
 import os
 import random
 import re
+import resource
 import signal
 import struct
 import subprocess
@@ -342,3 +343,16 @@ def test_usr1_does_not_end_the_process():
     out = proc.stdout.read()
     assert status == 0
     assert svg_texts(out) == {"a", "b", "c"}
+
+
+@pytest.mark.skipif(SANITIZED, reason="a sanitizer build allocates through the sanitizer")
+def test_running_out_of_memory_ends_with_status_1_and_one_message(files):
+    # Before, the first library to meet a failed allocation aborted the run.
+    g = files("chain.gv", "digraph chain {\n" + "".join(f"n{i} -> n{i + 1};\n" for i in range(30000)) + "}\n")
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (100_000 * 1024, 100_000 * 1024))
+
+    r = subprocess.run([program("dot"), "-Tsvg", g], capture_output=True, preexec_fn=limited,
+                       timeout=120)
+    assert (r.returncode, r.stderr) == (1, b"dot: Out of memory\n")
