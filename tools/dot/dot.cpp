@@ -10,7 +10,6 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 // Exported by gvc without a declaration in its headers.
@@ -78,7 +77,7 @@ int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
     gvRenderJobs(gvc, g);
     dot_flush_outputs(gvc);
     gvFinalize(gvc);
-    // Takes the reason of a failed write to the standard output while it is known.
+    // Each drawing reaches the standard output as it is finished.
     output_flush(stdout);
     return agreseterrors();
 }
