@@ -60,12 +60,11 @@ void dot_memory_test(GVC_t *gvc) {
         MemTest = static_cast<int>(static_cast<unsigned>(tested) - 1u);
         if (tested == 0)
             break;
+        // The test graph is never handed to the interrupt handler: nobody
+        // asked for it to be drawn, and drawing a graph whose layout has
+        // only begun, or is being freed, crashes the library.
         Agraph_t *g = dot_test_graph();
-        current_graph = g;
         gvLayoutJobs(gvc, g);
-        // Cleared before the layout goes, so that an interrupt never renders
-        // a graph whose layout is being or has been freed (that crashed).
-        current_graph = nullptr;
         gvFreeLayout(gvc, g);
         agclose(g);
     }

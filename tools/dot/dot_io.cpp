@@ -20,7 +20,8 @@ const char *prog_name = "dot";
 int arg_count = 0;
 char **arg_vector = nullptr;
 
-// One checked stream.  Kept until the process ends: a run opens a handful.
+// One checked stream.  Kept until the process ends (a run opens a handful),
+// since stdio may still flush one after every destructor has run.
 struct checked_output {
     int fd;
     const char *file_name;  // nullptr: the standard output
@@ -29,7 +30,7 @@ struct checked_output {
     bool reported = false;
     bool open = true;
 };
-std::vector<checked_output *> outputs;
+std::vector<checked_output *> &outputs = *new std::vector<checked_output *>;
 int failed_files = 0;
 // The context between dot_open_outputs and dot_flush_outputs: gvc may end
 // the process in there, after a failed write, and its files are still told.

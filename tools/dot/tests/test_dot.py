@@ -322,10 +322,8 @@ def test_interrupted_memory_test_is_not_a_success():
         # interrupt ends the process at once.
         proc.send_signal(signal.SIGINT)
         status = proc.wait(timeout=10)
-    out = proc.stdout.read()
-    assert status in (130, -signal.SIGINT)
-    # Between layouts nothing; during one, the test graph as far as it got.
-    assert out == b"" or out.startswith(b"digraph new_graph {")
+    # Drawing the test graph as it was being laid out crashed now and then.
+    assert (status, proc.stdout.read()) in ((130, b""), (-signal.SIGINT, b""))
 
 
 def test_usr1_does_not_end_the_process():
