@@ -270,7 +270,8 @@ def test_checked_standard_output_writes_what_the_library_writes_to_a_file(tmp_pa
     # -O files are gvc's own streams; the standard output is the driver's.
     g = tmp_path / "g.gv"
     g.write_text(LABELLED)
-    r = run("dot", f"-T{fmt}", "-O", str(g))
+    # cwd: -Tjson -O also leaves an empty noname.gv.xdot where it runs.
+    r = run("dot", f"-T{fmt}", "-O", str(g), cwd=tmp_path)
     assert r.status == 0
     assert run("dot", f"-T{fmt}", str(g)).out == (tmp_path / f"g.gv.{fmt}").read_bytes()
 
