@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -24,7 +25,7 @@ char **arg_vector = nullptr;
 // since stdio may still flush one after every destructor has run.
 struct checked_output {
     int fd;
-    const char *file_name;  // nullptr: the standard output
+    std::string file_name;  // empty: the standard output
     FILE *stream = nullptr;
     int error = 0;          // reason of the first failure, 0 while none
     bool reported = false;
@@ -39,16 +40,17 @@ GVC_t *rendering = nullptr;
 void note(checked_output *o, int err) {
     if (!o->error)
         o->error = err ? err : EIO;
-    if (!o->file_name)
+    if (o->file_name.empty())
         output_note_failure(o->stream, o->error);
 }
 
 void report(checked_output *o) {
-    if (!o->file_name || !o->error || o->reported)
+    if (o->file_name.empty() || !o->error || o->reported)
         return;
     o->reported = true;
     ++failed_files;
-    std::fprintf(stderr, "%s: error writing %s: %s\n", prog_name, o->file_name, std::strerror(o->error));
+    std::fprintf(stderr, "%s: error writing %s: %s\n", prog_name, o->file_name.c_str(),
+                 std::strerror(o->error));
 }
 
 ssize_t checked_write(void *cookie, const char *buf, size_t size) {
@@ -149,7 +151,8 @@ void dot_io_begin(const char *program_name, int argc, char **argv) {
 }
 
 FILE *dot_checked_stream(int fd, const char *file_name) {
-    auto *o = new checked_output{fd, file_name};
+    // A copy: the library may release its own once the file is closed.
+    auto *o = new checked_output{fd, file_name ? file_name : ""};
     cookie_io_functions_t io = {nullptr, checked_write, nullptr, checked_close};
     o->stream = fopencookie(o, "w", io);
     if (!o->stream) {
@@ -193,7 +196,7 @@ void dot_flush_outputs(GVC_t *gvc) {
 
 int dot_finish_outputs() {
     for (checked_output *o : outputs) {
-        if (o->open && o->file_name && std::fflush(o->stream) != 0)
+        if (o->open && !o->file_name.empty() && std::fflush(o->stream) != 0)
             note(o, errno);
         report(o);
     }
