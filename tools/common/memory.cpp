@@ -62,6 +62,9 @@ const next_allocator &next_allocator_found() {
 // Before memory_policy_install, a null result is handed back as usual.
 bool checking = false;
 
+void *libc_zeroed(size_t count, size_t size) { return next_allocator_found().zeroed(count, size); }
+void *libc_resize(void *ptr, size_t size) { return next_allocator_found().resize(ptr, size); }
+
 }  // namespace
 
 extern "C" void *malloc(size_t size) {
@@ -84,6 +87,15 @@ extern "C" void *realloc(void *ptr, size_t size) {
         out_of_memory();
     return p;
 }
+
+#else
+
+namespace {
+
+void *libc_zeroed(size_t count, size_t size) { return std::calloc(count, size); }
+void *libc_resize(void *ptr, size_t size) { return std::realloc(ptr, size); }
+
+}  // namespace
 
 #endif
 
@@ -113,14 +125,14 @@ void memory_policy_install() {
 }
 
 void *checked_alloc(size_t size) {
-    void *p = std::calloc(1, size ? size : 1);
+    void *p = libc_zeroed(1, size ? size : 1);
     if (!p)
         out_of_memory();
     return p;
 }
 
 void *checked_realloc(void *ptr, size_t size) {
-    void *p = std::realloc(ptr, size ? size : 1);
+    void *p = libc_resize(ptr, size ? size : 1);
     if (!p)
         out_of_memory();
     return p;
