@@ -53,6 +53,16 @@ struct pending_line {
 };
 pending_line line;
 
+// Set for a program whose library calls agread itself (see
+// ingraphs_check_library_reads): the reader reports a failure where it
+// meets it, naming the stream through this, since no caller sees the read end.
+const char *(*library_read_name)(FILE *) = nullptr;
+
+void report_library_read(FILE *f, const char *reason) {
+    std::fprintf(stderr, "Can't read %s: %s\n", library_read_name(f), reason);
+    ++read_failures;
+}
+
 int checked_afread(void *chan, char *buf, int bufsize) {
     auto *f = static_cast<FILE *>(chan);
     if (line.chan != chan || line.taken == line.length) {
@@ -60,10 +70,18 @@ int checked_afread(void *chan, char *buf, int bufsize) {
         line.length = line.taken = 0;
         ssize_t n = getdelim(&line.text, &line.capacity, '\n', f);
         if (n <= 0) {
+            int err = errno;
             // Neither the end nor an error of the stream: the line buffer
             // could not grow.
             if (n < 0 && !std::feof(f) && !std::ferror(f))
                 out_of_memory();
+            if (library_read_name) {
+                if (std::ferror(f)) {
+                    report_library_read(f, std::strerror(err));
+                    std::clearerr(f);
+                }
+                nul_seen = false;
+            }
             return 0;
         }
         line.length = static_cast<size_t>(n);
@@ -75,8 +93,13 @@ int checked_afread(void *chan, char *buf, int bufsize) {
     std::memcpy(buf, piece, take);
     buf[take] = '\0';
     if (const void *nul = std::memchr(piece, '\0', take)) {
-        nul_seen = true;
-        return static_cast<int>(static_cast<const char *>(nul) - piece);
+        // For a library's reads: once per read, which a piece that starts
+        // with the NUL ends.
+        if (library_read_name && !nul_seen)
+            report_library_read(f, "NUL byte in input");
+        int text = static_cast<int>(static_cast<const char *>(nul) - piece);
+        nul_seen = !library_read_name || text > 0;
+        return text;
     }
     return static_cast<int>(take);
 }
@@ -261,3 +284,10 @@ ingraphs_seq *ingraphs_operands(ingraphs_seq *sp, int argc, char **argv) {
         std::exit(program_failure_status());
     return sp;
 }
+
+void ingraphs_check_library_reads(const char *(*name_of)(FILE *)) {
+    library_read_name = name_of;
+    cgraph_set_reader(checked_afread);
+}
+
+int ingraphs_read_failures() { return read_failures; }

@@ -47,3 +47,11 @@ int ingraphs_errors(const ingraphs_seq *sp);
 // checked reader.  Ends the run with the program's failure status when the
 // sequencer cannot be set up.
 ingraphs_seq *ingraphs_operands(ingraphs_seq *sp, int argc, char **argv);
+
+// For a program whose library calls agread itself (dot): makes the checked
+// reader cgraph's default, and has it report a stream that fails or holds a
+// NUL byte ("Can't read NAME: REASON") the moment it meets it, once per
+// read, with the name that name_of gives for the stream.
+void ingraphs_check_library_reads(const char *(*name_of)(FILE *));
+// Inputs that opened but could not be read, reported so far.
+int ingraphs_read_failures();

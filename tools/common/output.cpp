@@ -153,3 +153,5 @@ bool output_file_close(output_file *of) {
     of->stream = nullptr;
     return !f || output_close(f, of->name);
 }
+
+void output_note_failure(FILE *f, int err) { note_failure(f, err); }

@@ -38,3 +38,8 @@ inline FILE *output_stream(const output_file *of) { return of->stream ? of->stre
 // Closes the "-o" file, if there is one (output_close); false after its
 // message when something written was lost.
 bool output_file_close(output_file *of);
+
+// Notes the reason of a failed write on f where the failure happens, for a
+// stream that a library flushes on its own (so that errno is gone by the
+// time the program looks): the exit check and output_close then report it.
+void output_note_failure(FILE *f, int err);

@@ -1,6 +1,8 @@
 #include "dot.h"
 
 #include "cgraph_util.h"
+#include "dot_io.h"
+#include "ingraphs.h"
 #include "output.h"
 #include "program.h"
 
@@ -8,7 +10,6 @@
 #include <array>
 #include <csignal>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 
 // Exported by gvc without a declaration in its headers.
@@ -59,22 +60,23 @@ void dot_memory_test(GVC_t *gvc) {
         MemTest = static_cast<int>(static_cast<unsigned>(tested) - 1u);
         if (tested == 0)
             break;
+        // The test graph is never handed to the interrupt handler: nobody
+        // asked for it to be drawn, and drawing a graph whose layout has
+        // only begun, or is being freed, crashes the library.
         Agraph_t *g = dot_test_graph();
-        current_graph = g;
         gvLayoutJobs(gvc, g);
         gvFreeLayout(gvc, g);
-        // Cleared before the graph goes, so that an interrupt never renders
-        // a graph that is being or has been closed.
-        current_graph = nullptr;
         agclose(g);
     }
 }
 
 int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
     gvLayoutJobs(gvc, g);
+    dot_open_outputs(gvc);
     gvRenderJobs(gvc, g);
+    dot_flush_outputs(gvc);
     gvFinalize(gvc);
-    // Takes the reason of a failed write to the standard output while it is known.
+    // Each drawing reaches the standard output as it is finished.
     output_flush(stdout);
     return agreseterrors();
 }
@@ -109,7 +111,7 @@ int dot_render_graph(GVC_t *gvc, Agraph_t *g, const char *engine, const char *fo
     return rc != 0;
 }
 
-void on_interrupt(int) {
+void on_interrupt(int signum) {
     // A second interrupt ends the process at once, should the library not
     // come back from the work below.
     std::signal(SIGINT, SIG_DFL);
@@ -117,17 +119,23 @@ void on_interrupt(int) {
     sigemptyset(&mask);
     sigaddset(&mask, SIGINT);
     sigprocmask(SIG_UNBLOCK, &mask, nullptr);
-    if (Agraph_t *g = current_graph)
+    if (Agraph_t *g = current_graph) {
+        dot_open_outputs(gv_context);
         gvRenderJobs(gv_context, g);
-    std::exit(dot_exit_status(0, gvFreeContext(gv_context)));
+        dot_flush_outputs(gv_context);
+    }
+    gvFreeContext(gv_context);
+    // What was drawn stays, but a script must not take it for a finished run.
+    std::exit(128 + signum);
 }
 
 int dot_main(int argc, char **argv) {
-    // The library names the program in its messages after argv[0]'s last part.
-    const char *name = argc > 0 && argv[0] ? argv[0] : "dot";
-    if (const char *slash = std::strrchr(name, '/'))
-        name = slash + 1;
-    output_check_stdout(name, 1);
+    // The usage text is gvc's, which names the program after argv[0]'s last
+    // part, as dot's own messages do.
+    static const program_traits traits = {"dot", name_form::last_component, nullptr, false, 1,
+                                          unknown_option::fatal};
+    program_begin(&traits, argc, argv);
+    dot_io_begin(program_name(), argc, argv);
     gv_context = dot_new_context();
     // As the sole argument, --help is gvc's own -? and --version our line.
     sole_option sole = program_sole_option(argc, argv);
@@ -140,6 +148,10 @@ int dot_main(int argc, char **argv) {
         argv[1] = help_option;
     GvExitOnUsage = 1;
     gvParseArgs(gv_context, argc, argv);
+    if (!dot_displays_available(gv_context)) {
+        gvFreeContext(gv_context);
+        return 1;
+    }
     std::signal(SIGUSR1, gvToggle);
     std::signal(SIGINT, on_interrupt);
 
@@ -149,7 +161,9 @@ int dot_main(int argc, char **argv) {
     } else if (Agraph_t *plugins = gvPluginsGraph(gv_context)) {
         current_graph = plugins;
         gvLayoutJobs(gv_context, plugins);
+        dot_open_outputs(gv_context);
         gvRenderJobs(gv_context, plugins);
+        dot_flush_outputs(gv_context);
         current_graph = nullptr;
     } else {
         worst = dot_input_loop(gv_context);
@@ -157,5 +171,9 @@ int dot_main(int argc, char **argv) {
     // The handler would release the context a second time: from here on an
     // interrupt simply ends the process.
     std::signal(SIGINT, SIG_DFL);
-    return dot_exit_status(worst, gvFreeContext(gv_context));
+    bool output_failed = dot_finish_outputs() > 0;
+    // Inputs that opened but could not be read are one more indication.
+    worst = std::max(worst, ingraphs_read_failures());
+    int status = dot_exit_status(worst, gvFreeContext(gv_context));
+    return output_failed ? std::max(status, 1) : status;
 }

@@ -46,7 +46,7 @@ int dot_exit_status(int worst_graph_errors, int context_status);
 int dot_render_graph(GVC_t *gvc, Agraph_t *g, const char *engine, const char *format, FILE *out);
 
 // SIGINT: renders current_graph if there is one, releases the context and
-// ends the process with the context's status.
+// ends the process with 128 + signum (130), never a success.
 void on_interrupt(int signum);
 
 // The whole program, as main calls it.

@@ -4,6 +4,7 @@ the three modes, signals and exit statuses."""
 import os
 import random
 import re
+import resource
 import signal
 import struct
 import subprocess
@@ -202,17 +203,77 @@ def test_usage_ends_the_process_with_status_0():
     assert status != 0 and b"-Z unrecognized" in err
 
 
-def test_write_failure_is_not_success(files):
-    g = files("g.gv", LABELLED)
-    for fmt in ("-Tsvg", "-Tpng"):
-        with open("/dev/full", "wb") as full:
-            r = run("dot", fmt, g, stdout=full)
-        assert r.status == 1
-        assert b"dot: error writing standard output: " in r.err
-    proc = subprocess.run(f'exec "{program("dot")}" -Tsvg "{g}" >&-', shell=True,
-                          capture_output=True)
-    assert proc.returncode == 1
-    assert proc.stderr.startswith(b"dot: error writing standard output: ")
+CHAIN = "digraph chain {\n" + "".join(f"n{i} -> n{i + 1};\n" for i in range(300)) + "}\n"
+
+# Inputs and outputs that fail, with the one line of ours each must give
+# and the status; SMALL drawings fail when the driver or the library
+# flushes, CHAIN ones while the library writes (it ends the process there).
+# NAME, DIR and OUT stand for the input, the working folder and the -O file.
+FAILURES = [
+    ("directory", ["-Tsvg", "DIR"], None, "Can't read DIR: Is a directory", 1),
+    ("NUL after a graph", ["-Tsvg", "nul.gv"], None, "Can't read nul.gv: NUL byte in input", 1),
+    ("NUL inside a graph", ["-Tsvg", "cut.gv"], None, "Can't read cut.gv: NUL byte in input", 1),
+    ("full stdout", ["-Tsvg", "small.gv"], "full",
+     "dot: error writing standard output: No space left on device", 1),
+    ("full stdout, long", ["-Tpng", "chain.gv"], "full",
+     "dot: error writing standard output: No space left on device", 1),
+    ("closed stdout", ["-Tsvg", "small.gv"], "closed",
+     "dot: error writing standard output: Bad file descriptor", 1),
+    ("full -o", ["-Tsvg", "-o", "/dev/full", "small.gv"], None,
+     "dot: error writing /dev/full: No space left on device", 1),
+    ("full -o, long", ["-Tsvg", "-o/dev/full", "chain.gv"], None,
+     "dot: error writing /dev/full: No space left on device", 1),
+    ("full -O", ["-Tsvg", "-O", "small.gv"], "O", "dot: error writing small.gv.svg: ", 1),
+    ("full -O, long", ["-Tsvg", "-O", "chain.gv"], "O", "dot: error writing chain.gv.svg: ", 1),
+    ("no display", ["-Tx11", "small.gv"], "nodisplay",
+     "dot: -Tx11: can't open an X display (DISPLAY is not set)", 1),
+    ("unreachable display", ["-Txlib:cairo", "small.gv"], "baddisplay",
+     'dot: -Txlib:cairo: can\'t open X display ":77"', 1),
+]
+
+
+@pytest.mark.parametrize("args,how,line,status", [f[1:] for f in FAILURES],
+                         ids=[f[0] for f in FAILURES])
+def test_failed_reads_and_writes_are_told_and_never_success(tmp_path, args, how, line, status):
+    (tmp_path / "small.gv").write_text(LABELLED)
+    (tmp_path / "chain.gv").write_text(CHAIN)
+    (tmp_path / "nul.gv").write_bytes(b"digraph g { a -> b }\n\0digraph h { c }\n")
+    (tmp_path / "cut.gv").write_bytes(b"digraph g { a -> b;\n\0 c -> d }\n")
+    (tmp_path / "DIR").mkdir()
+    env = dict(os.environ)
+    env.pop("DISPLAY", None)
+    if how == "baddisplay":
+        env["DISPLAY"] = ":77"
+    if how == "O":
+        for name in ("small.gv.svg", "chain.gv.svg"):
+            os.symlink("/dev/full", tmp_path / name)
+    redirect = {"full": ">/dev/full", "closed": ">&-"}.get(how, ">/dev/null")
+    command = " ".join(f"'{a}'" for a in [program("dot"), *args])
+    proc = subprocess.run(f"exec {command} {redirect}", shell=True, cwd=tmp_path, env=env,
+                          capture_output=True, timeout=60)
+    assert proc.returncode == status
+    ours = [l for l in proc.stderr.decode().splitlines() if not l.startswith("Error: ")]
+    assert len(ours) == 1 and ours[0].startswith(line)
+
+
+def test_what_is_drawn_before_a_NUL_byte_still_reaches_the_output(files):
+    g = files("nul.gv", "")
+    with open(g, "wb") as f:
+        f.write(b"digraph first { a -> b }\n\0digraph lost { c }\n")
+    r = run("dot", "-Tsvg", g)
+    assert r.status == 1
+    assert [svg_texts(d) for d in svg_documents(r.out)] == [{"a", "b"}]
+
+
+@pytest.mark.parametrize("fmt", ["svg", "png", "ps", "webp", "canon", "json"])
+def test_checked_standard_output_writes_what_the_library_writes_to_a_file(tmp_path, fmt):
+    # -O files are gvc's own streams; the standard output is the driver's.
+    g = tmp_path / "g.gv"
+    g.write_text(LABELLED)
+    # cwd: -Tjson -O also leaves an empty noname.gv.xdot where it runs.
+    r = run("dot", f"-T{fmt}", "-O", str(g), cwd=tmp_path)
+    assert r.status == 0
+    assert run("dot", f"-T{fmt}", str(g)).out == (tmp_path / f"g.gv.{fmt}").read_bytes()
 
 
 def test_interrupt_during_a_large_layout_ends_promptly(files):
@@ -231,7 +292,7 @@ def test_interrupt_during_a_large_layout_ends_promptly(files):
     proc.stderr.read()
     status = proc.wait(timeout=60)
     reader.join()
-    assert status == 0
+    assert status == 130
     if not SANITIZED:
         assert time.monotonic() - sent < 10
     # The graph under work is drawn as far as its layout has got.
@@ -247,7 +308,23 @@ def test_interrupt_while_the_first_input_is_read_draws_nothing():
     assert proc.poll() is None
     proc.send_signal(signal.SIGINT)
     status, out, err = finish(proc, timeout=20)
-    assert (status, out) == (0, b"")
+    assert (status, out) == (130, b"")
+
+
+def test_interrupted_memory_test_is_not_a_success():
+    proc = start("-m")
+    time.sleep(0.5)
+    assert proc.poll() is None
+    proc.send_signal(signal.SIGINT)
+    try:
+        status = proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        # The handler can hang in the allocator it interrupted: the second
+        # interrupt ends the process at once.
+        proc.send_signal(signal.SIGINT)
+        status = proc.wait(timeout=10)
+    # Drawing the test graph as it was being laid out crashed now and then.
+    assert (status, proc.stdout.read()) in ((130, b""), (-signal.SIGINT, b""))
 
 
 def test_usr1_does_not_end_the_process():
@@ -265,3 +342,16 @@ def test_usr1_does_not_end_the_process():
     out = proc.stdout.read()
     assert status == 0
     assert svg_texts(out) == {"a", "b", "c"}
+
+
+@pytest.mark.skipif(SANITIZED, reason="a sanitizer build allocates through the sanitizer")
+def test_running_out_of_memory_ends_with_status_1_and_one_message(files):
+    # Before, the first library to meet a failed allocation aborted the run.
+    g = files("chain.gv", "digraph chain {\n" + "".join(f"n{i} -> n{i + 1};\n" for i in range(30000)) + "}\n")
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_AS, (100_000 * 1024, 100_000 * 1024))
+
+    r = subprocess.run([program("dot"), "-Tsvg", g], capture_output=True, preexec_fn=limited,
+                       timeout=120)
+    assert (r.returncode, r.stderr) == (1, b"dot: Out of memory\n")
