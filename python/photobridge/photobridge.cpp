@@ -23,8 +23,6 @@ constexpr std::size_t block_pos = 64;
 constexpr std::size_t linesize_pos = 84;
 constexpr std::size_t mode_chars = 5;
 
-constexpr int python_api_version = 1013;
-
 template <typename T>
 T field(const void *record, std::size_t pos) {
     T value;
@@ -232,7 +230,7 @@ void TkRastra_Init(Tcl_Interp *interp) {
 }
 
 PyMODINIT_FUNC PyInit__photobridge(void) {
-    PyObject *module = PyModule_Create2(&module_def, python_api_version);
+    PyObject *module = create_module(&module_def);
     if (module == nullptr)
         return nullptr;
     if (load_tkinter_funcs() != 0) {
