@@ -11,6 +11,9 @@
 using namespace photobridge;
 
 extern "C" PHOTOBRIDGE_EXPORT void TkRastra_Init(Tcl_Interp *interp);
+// Exported by name: before 3.9 the interpreter's headers leave the init
+// function's visibility to the compiler, which hides it here.
+extern "C" PHOTOBRIDGE_EXPORT PyObject *PyInit__photobridge(void);
 
 namespace {
 
