@@ -13,7 +13,9 @@ PERL_MODULES = {"Source::Relay::Call": "perl/Call", "attributes": "perl/attribut
                 "Tie::Hash::MatchGroups": "perl/MatchGroups"}
 PYTHON_MODULES = {"Vitra._photobridge": "python/photobridge",
                   "_recordsum_checks": "python/recordsum_checks",
-                  "_accum_checks": "python/accum_checks"}
+                  "_accum_checks": "python/accum_checks",
+                  "cbprobe": "python/cbprobe", "cbprobe_plain._cbprobe": "python/cbprobe",
+                  "cbprobe_plain._cbprobe_legacy": "python/cbprobe"}
 
 
 @pytest.fixture(scope="module")
@@ -50,6 +52,20 @@ def test_perl_modules_load_from_the_prefix(prefix, package):
     assert version
 
 
+@pytest.mark.parametrize("package", [p for p, d in PERL_MODULES.items() if built(d)])
+def test_perl_modules_pod_is_a_section_3pm_man_page_and_reads_with_perldoc(prefix, package):
+    page = prefix / "share" / "man" / "man3" / f"{package}.3pm"
+    r = subprocess.run(["man", "-l", str(page)], capture_output=True, text=True,
+                       env={"PATH": os.environ["PATH"], "MANWIDTH": "80"})
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.split("\n")[0].split()[0] == f"{package}(3pm)"
+    assert "NAME" in r.stdout and package in r.stdout.split("NAME", 1)[1]
+    r = subprocess.run(["perldoc", "-U", "-T", "-otext", package], capture_output=True, text=True,
+                       env=dict(os.environ, PERL5LIB=str(prefix / "lib" / "perl5")))
+    assert r.returncode == 0, r.stderr
+    assert r.stdout.startswith("NAME")
+
+
 @pytest.mark.parametrize("module", [m for m, d in PYTHON_MODULES.items() if built(d)])
 def test_python_modules_import_from_the_prefix(prefix, module):
     lib = prefix / "lib" / "python3" / "site-packages"
@@ -58,3 +74,16 @@ def test_python_modules_import_from_the_prefix(prefix, module):
                        env={"PYTHONPATH": str(lib), "PATH": os.environ["PATH"]})
     assert r.returncode == 0, r.stderr
     assert r.stdout.startswith(str(lib))
+
+
+def test_python_builds_installed_are_those_of_the_listed_interpreters(prefix):
+    """Builds made only for the tests of other interpreters stay in the build tree."""
+    listed = subprocess.run(["cmake", "-LA", "-N", BUILD], capture_output=True, text=True, check=True).stdout
+    interpreters = next(line.split("=", 1)[1] for line in listed.splitlines()
+                        if line.startswith("PYTHON_INTERPRETERS:"))
+    suffixes = {subprocess.run([exe, "-c", "import sysconfig; print(sysconfig.get_config_var('EXT_SUFFIX'))"],
+                               capture_output=True, text=True, check=True).stdout.strip()
+                for exe in interpreters.split(";")}
+    lib = prefix / "lib" / "python3" / "site-packages"
+    found = {"." + p.name.split(".", 1)[1] for p in lib.rglob("*.so")}
+    assert found == suffixes
