@@ -62,8 +62,8 @@ def run(args, **kw):
 
 
 INTERPRETERS = [pytest.param("/usr/bin/python3", True, id="system")]
-if OTHER:
-    INTERPRETERS.append(pytest.param(OTHER, False, id=os.path.basename(OTHER)))
+INTERPRETERS.append(pytest.param(OTHER, False, id=os.path.basename(OTHER or "other"), marks=pytest.mark.skipif(
+    not OTHER, reason="no other CPython 3.7 or later with pip and venv found here")))
 
 
 @pytest.mark.parametrize("base,with_numpy", INTERPRETERS)
