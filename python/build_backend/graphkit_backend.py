@@ -41,6 +41,10 @@ def _run(args):
 
 
 def _build_into(stage, work):
+    if not os.path.exists(os.path.join(SOURCE, "..", "cmake", "Python.cmake")):
+        # pip before 21.3 copies the folder it is given elsewhere first.
+        raise RuntimeError("the modules build from a whole checkout: run pip 21.3 or later on its "
+                           "python/ folder, which then builds in place")
     build = os.path.join(work, "build")
     _run(["cmake", "-S", SOURCE, "-B", build, "-DPYTHON_INTERPRETERS=" + sys.executable,
           "-DPYTHON_INSTALL_DIR=."])
