@@ -47,6 +47,60 @@ int resolve_types(PyUFuncObject *ufunc, NPY_CASTING casting, PyArrayObject **ope
     return PyUFunc_DefaultTypeResolver(ufunc, casting, operands, type_tup, out_dtypes);
 }
 
+// An operand a that is no ndarray (a list, a tuple, a scalar) numpy turns
+// into a fresh array, adds into, and drops with the sums.  That is refused
+// before numpy sees the call: the function's type is numpy's ufunc type with
+// only the call slot replaced by this check.
+PyObject *checked_call(PyObject *ufunc, PyObject *args, PyObject *kwargs)
+{
+    if (PyTuple_GET_SIZE(args) > 0 && !PyArray_Check(PyTuple_GET_ITEM(args, 0))) {
+        PyErr_Format(PyExc_TypeError,
+                     "inplace_add: operand a must be a signed 64-bit integer array, not %.200s",
+                     Py_TYPE(PyTuple_GET_ITEM(args, 0))->tp_name);
+        return nullptr;
+    }
+    return PyUFunc_Type.tp_call(ufunc, args, kwargs);
+}
+
+// numpy's ufunc type with checked_call.  numpy does not let its type be
+// subclassed through the type machinery's front door, so this is a static
+// type readied on top of it; it adds no fields.
+PyTypeObject checked_ufunc_type{};
+
+int ready_checked_ufunc_type()
+{
+    PyTypeObject &t = checked_ufunc_type;
+    reinterpret_cast<PyObject *>(&t)->ob_refcnt = 1;
+    t.tp_name = "numpy.ufunc";
+    t.tp_basicsize = PyUFunc_Type.tp_basicsize;
+    t.tp_flags = Py_TPFLAGS_DEFAULT;
+    t.tp_call = checked_call;
+    t.tp_base = &PyUFunc_Type;
+    if (PyType_Ready(&t) < 0)
+        return -1;
+    // Readying gives the type a __doc__ of None, which would hide the
+    // function's own docstring that numpy's type makes per object.
+    if (PyDict_DelItemString(t.tp_dict, "__doc__") < 0)
+        return -1;
+    PyType_Modified(&t);
+    // Pickling finds numpy's reducer for ufuncs by the exact type.
+    PyObject *copyreg = PyImport_ImportModule("copyreg");
+    if (!copyreg)
+        return -1;
+    PyObject *table = PyObject_GetAttrString(copyreg, "dispatch_table");
+    Py_DECREF(copyreg);
+    if (!table)
+        return -1;
+    int result = 0;
+    PyObject *reduce = PyDict_GetItemWithError(table, reinterpret_cast<PyObject *>(&PyUFunc_Type));
+    if (reduce)
+        result = PyDict_SetItem(table, reinterpret_cast<PyObject *>(&t), reduce);
+    else if (PyErr_Occurred())
+        result = -1;
+    Py_DECREF(table);
+    return result;
+}
+
 void *loop_data[1] = {nullptr};
 char loop_types[2] = {NPY_LONG, NPY_LONG};
 
@@ -64,7 +118,7 @@ __attribute__((visibility("default"))) PyUFuncGenericFunction funcs[1] = {inplac
 
 PyMODINIT_FUNC PyInit__accum_checks()
 {
-    PyObject *module = PyModule_Create2(&module_def, PYTHON_API_VERSION);
+    PyObject *module = create_module(&module_def);
     if (!module) {
         if (!PyErr_Occurred())
             PyErr_SetString(PyExc_RuntimeError, "cannot load _accum_checks module.");
@@ -84,6 +138,12 @@ PyMODINIT_FUNC PyInit__accum_checks()
     uf->op_flags[0] = NPY_ITER_READWRITE;
     uf->iter_flags = NPY_ITER_REDUCE_OK;
     uf->type_resolver = resolve_types;
+    if (ready_checked_ufunc_type() < 0) {
+        Py_DECREF(ufunc);
+        Py_DECREF(module);
+        return nullptr;
+    }
+    Py_SET_TYPE(ufunc, &checked_ufunc_type);
     if (PyModule_AddObject(module, "inplace_add", ufunc) < 0) {
         Py_DECREF(ufunc);
         Py_DECREF(module);

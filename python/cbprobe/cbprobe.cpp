@@ -12,5 +12,5 @@ PyModuleDef module_def = {
 }  // namespace
 
 PyMODINIT_FUNC PyInit__cbprobe() {
-    return PyModule_Create2(&module_def, PYTHON_API_VERSION);
+    return create_module(&module_def);
 }

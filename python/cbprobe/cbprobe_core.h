@@ -7,8 +7,7 @@
 // cannot fuse the two on its own).
 #pragma once
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "module_init.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +19,6 @@
 #endif
 
 static_assert(sizeof(Py_ssize_t) == sizeof(std::int64_t), "filter size is stored as a 64-bit integer");
-static_assert(PYTHON_API_VERSION == 1013, "the modules are made for Python API version 1013");
 
 // Everything here has internal linkage: both builds of a module may be loaded
 // into one process, and a shared symbol would let one build's code stand in

@@ -13,5 +13,5 @@ PyModuleDef module_def = {
 }  // namespace
 
 PyMODINIT_FUNC PyInit__cbprobe_legacy() {
-    return PyModule_Create2(&module_def, PYTHON_API_VERSION);
+    return create_module(&module_def);
 }

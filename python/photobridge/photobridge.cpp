@@ -11,6 +11,9 @@
 using namespace photobridge;
 
 extern "C" PHOTOBRIDGE_EXPORT void TkRastra_Init(Tcl_Interp *interp);
+// Exported by name: before 3.9 the interpreter's headers leave the init
+// function's visibility to the compiler, which hides it here.
+extern "C" PHOTOBRIDGE_EXPORT PyObject *PyInit__photobridge(void);
 
 namespace {
 
@@ -22,8 +25,6 @@ constexpr std::size_t rows_pos = 48;
 constexpr std::size_t block_pos = 64;
 constexpr std::size_t linesize_pos = 84;
 constexpr std::size_t mode_chars = 5;
-
-constexpr int python_api_version = 1013;
 
 template <typename T>
 T field(const void *record, std::size_t pos) {
@@ -232,7 +233,7 @@ void TkRastra_Init(Tcl_Interp *interp) {
 }
 
 PyMODINIT_FUNC PyInit__photobridge(void) {
-    PyObject *module = PyModule_Create2(&module_def, python_api_version);
+    PyObject *module = create_module(&module_def);
     if (module == nullptr)
         return nullptr;
     if (load_tkinter_funcs() != 0) {

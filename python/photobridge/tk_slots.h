@@ -3,7 +3,7 @@
 // the process already has, and they are only read afterwards.
 #pragma once
 
-#include <Python.h>
+#include "module_init.h"
 #include <tcl.h>
 #include <tk.h>
 

@@ -120,7 +120,7 @@ bool add_triplet_to(PyObject *module)
 
 PyMODINIT_FUNC PyInit__recordsum_checks()
 {
-    PyObject *module = PyModule_Create2(&module_def, PYTHON_API_VERSION);
+    PyObject *module = create_module(&module_def);
     if (!module)
         return nullptr;
     if (bind_numpy() < 0 || !add_triplet_to(module)) {

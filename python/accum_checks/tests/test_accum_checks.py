@@ -120,3 +120,22 @@ def test_operands_numpy_cannot_use():
         ac.inplace_add(np.zeros(3, dtype=np.int64), np.zeros(4, dtype=np.int64))
     with pytest.raises(TypeError):
         ac.inplace_add(np.zeros(3, dtype=np.int64))
+
+
+# numpy would turn these into a fresh array, add into it and drop the sums.
+@pytest.mark.parametrize("a,name", [([1, 2, 3], "list"), ((1, 2, 3), "tuple"), (5, "int"),
+                                    (np.int64(5), "numpy.int64"), (None, "NoneType")])
+def test_an_a_that_is_no_array_is_refused_by_its_type(a, name):
+    with pytest.raises(TypeError, match=rf"^inplace_add: operand a must be a signed 64-bit integer array, not {name}$"):
+        ac.inplace_add(a, np.array([10, 20, 30]))
+
+
+def test_the_checked_function_is_still_numpys_ufunc():
+    import copy
+    import pickle
+    f = ac.inplace_add
+    assert type(f).__name__ == "ufunc" and repr(f) == "<ufunc 'inplace_add'>"
+    assert pickle.loads(pickle.dumps(f)) is f and copy.deepcopy(f) is f
+    zero_d = np.array(4, dtype=np.int64)
+    f(zero_d, np.arange(3, dtype=np.int64))
+    assert zero_d == 7

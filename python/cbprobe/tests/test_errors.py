@@ -3,6 +3,7 @@ reports and no parameter block left behind."""
 
 import ctypes
 import os
+import sysconfig
 
 import numpy
 import pytest
@@ -11,7 +12,7 @@ import cbprobe
 from consumer import BUILD_DIR, blocks_left_by, footprint_filter
 
 MEMORY, OBJECTS = 1, 2
-failalloc = ctypes.PyDLL(os.path.join(BUILD_DIR, "cbprobe", "failalloc.so"))
+failalloc = ctypes.PyDLL(os.path.join(BUILD_DIR, "cbprobe", "failalloc" + sysconfig.get_config_var("EXT_SUFFIX")))
 failalloc.failalloc_call.argtypes = [ctypes.c_int, ctypes.py_object, ctypes.py_object]
 failalloc.failalloc_call.restype = ctypes.py_object
 

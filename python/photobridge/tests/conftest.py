@@ -42,11 +42,18 @@ def import_error():
 """
 
 
+# The children are of the interpreter under test: this one, unless
+# PYTHON_UNDER_TEST names another (which then needs no pytest of its own).
+CHILD_PYTHON = os.environ.get("PYTHON_UNDER_TEST", sys.executable)
+needs_tkinter = pytest.mark.skipif(os.environ.get("PYTHON_UNDER_TEST_TKINTER", "1") != "1",
+                                   reason="the interpreter under test has no tkinter")
+
+
 def run_child(code):
     """Runs code in a fresh interpreter; returns its standard output, failing
     the test with its standard error when it does not end with status 0."""
     env = dict(os.environ, PYTHONPATH=os.pathsep.join([TESTING, os.environ.get("PYTHONPATH", "")]))
-    proc = subprocess.run([sys.executable, "-c", CHILD_PRELUDE + textwrap.dedent(code)],
+    proc = subprocess.run([CHILD_PYTHON, "-c", CHILD_PRELUDE + textwrap.dedent(code)],
                           capture_output=True, text=True, env=env, timeout=60)
     assert proc.returncode == 0, proc.stderr
     return proc.stdout

@@ -5,7 +5,7 @@ interfaces through fake Tcl/Tk libraries; every failure of the import."""
 import json
 
 import pytest
-from conftest import fake, run_child
+from conftest import fake, needs_tkinter, run_child
 
 # Puts a 2 x 1 RGBA record into a real Tk photo and prints what Tk holds.
 REAL_TK_PUT = """
@@ -28,11 +28,13 @@ def real_tk_child(setup):
     return result["finder"]
 
 
+@needs_tkinter
 def test_ordinary_import_goes_through_the_finder():
     # tkinter keeps Tcl and Tk out of the global namespace.
     assert real_tk_child("") is True
 
 
+@needs_tkinter
 def test_tcl_and_tk_already_global_never_import_the_finder():
     setup = """
 sys.setdlopenflags(os.RTLD_GLOBAL | os.RTLD_NOW)
@@ -42,6 +44,7 @@ sys.setdlopenflags(os.RTLD_NOW)
     assert real_tk_child(setup) is False
 
 
+@needs_tkinter
 def test_only_tcl_global_falls_back_to_the_finder():
     setup = """
 import ctypes.util

@@ -3,8 +3,7 @@
 // tables, filled by numpy's import_array / import_umath handshake.
 #pragma once
 
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+#include "module_init.h"
 
 #define NPY_NO_DEPRECATED_API NPY_1_7_API_VERSION
 #include <numpy/ndarraytypes.h>
@@ -20,7 +19,6 @@
 
 static_assert(NPY_ABI_VERSION == 0x01000009, "numpy ABI version 0x1000009 expected");
 static_assert(NPY_BYTE_ORDER == NPY_LITTLE_ENDIAN, "built for little-endian processors");
-static_assert(PYTHON_API_VERSION == 1013, "Python API version 1013 expected");
 
 // numpy's handshake: import_array, then import_umath.  Each failure prints
 // numpy's message and leaves its ImportError pending; returning -1 instead
