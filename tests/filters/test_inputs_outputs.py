@@ -1,8 +1,10 @@
-"""The filters from the outside, on two promises every one of them keeps:
-an output file is never one of the inputs, and a graph whose reading the
-graph library reported as failed is never written."""
+"""The programs from the outside, on promises every one of them keeps: an
+output file is never one of the inputs, a graph whose reading the graph
+library reported as failed is never written, and the reader's memory does
+not grow with the length of a line."""
 
 import os
+import resource
 
 import pytest
 
@@ -28,7 +30,11 @@ SAME_FILE = [
     # Made for the option, the file is removed again.
     ("acyclic", ["-o", "new.gv", "new.gv"], None, "new.gv", "input new.gv"),
     ("unflatten", ["-o", "new.gv", "new.gv"], None, "new.gv", "input new.gv"),
+    ("dot", ["-Tcanon", "-o", "g.gv", "g.gv"], None, "g.gv", "input g.gv"),
+    ("dot", ["-Tsvg", "-osoft.gv", "other.gv", "g.gv"], None, "soft.gv", "input g.gv"),
+    ("dot", ["-Tsvg", "-o", "x.svg", "-Tcanon", "-o../dir/hard.gv"], "g.gv", "../dir/hard.gv", STDIN),
 ]
+FAILURE = {"acyclic": 255, "unflatten": 255, "dot": 1}
 
 
 @pytest.fixture
@@ -52,10 +58,10 @@ def run_in(folder, prog, *args, stdin_name="/dev/null"):
                          ids=[f"{p} {' '.join(a)}{' <' + s if s else ''}" for p, a, s, *_ in SAME_FILE])
 def test_output_file_that_is_an_input_is_refused_untouched(folder, prog, args, stdin_name, out, what):
     r = run_in(folder, prog, *args, stdin_name=stdin_name or "/dev/null")
-    assert (r.status, r.out) == (255, b"")
+    assert (r.status, r.out) == (FAILURE[prog], b"")
     assert r.err == f"{prog}: output file {out} is the same file as {what}\n".encode()
     assert (folder / "g.gv").read_bytes() == GRAPH
-    assert not (folder / "new.gv").exists()
+    assert not (folder / "new.gv").exists() and not (folder / "x.svg").exists()
 
 
 def test_devices_are_not_files_an_output_can_destroy(folder):
@@ -81,16 +87,17 @@ def test_input_that_is_the_standard_output_is_skipped(folder, prog, operands):
 # without its edges.  These are the smallest inputs of their kind that do it.
 NESTED = b"digraph N {" + b"{" * 3332 + b"a" + b"}" * 3332 + b"}\n"
 CHAIN = b"digraph N {" + b" -> ".join(b"n%d" % i for i in range(2500)) + b"}\n"
-FILTERS = {"passgraph": 1, "slimlink": 0, "prune": 0, "unflatten": 0}
+STATUS = {"passgraph": 1, "slimlink": 0, "prune": 0, "unflatten": 0, "dot": 1}
+OPTIONS = {"dot": ["-Tcanon"]}
 
 
 @pytest.mark.parametrize("bad", [NESTED, CHAIN], ids=["nested", "chain"])
-@pytest.mark.parametrize("prog", FILTERS)
+@pytest.mark.parametrize("prog", STATUS)
 def test_graph_whose_read_failed_is_not_written(folder, prog, bad):
     (folder / "bad.gv").write_bytes(b"digraph A { a -> b }\n" + bad + b"digraph Lost { }\n")
-    r = run_in(folder, prog, "bad.gv", "other.gv")
+    r = run_in(folder, prog, *OPTIONS.get(prog, []), "bad.gv", "other.gv")
     assert b"bad.gv: memory exhausted in line 2" in r.err
-    assert r.status == FILTERS[prog]
+    assert r.status == STATUS[prog]
     assert b"digraph A {" in r.out and b"digraph O {" in r.out
     assert b"digraph N" not in r.out and b"Lost" not in r.out
 
@@ -110,3 +117,19 @@ def test_passgraph_sees_failed_reads_after_earlier_errors(folder):
     # An error in an earlier input still shows in the status after clean ones.
     r = run_in(folder, "passgraph", "syntax.gv", "other.gv")
     assert (r.status, r.out) == (1, b"digraph O {\n\tx -> y;\n}\n")
+
+
+@pytest.mark.parametrize("prog", ["passgraph", "dot"])
+def test_a_line_longer_than_the_memory_allowed_is_read(folder, prog):
+    # 64 MiB of blanks on one line, with 32 MiB of data allowed: the reader
+    # must not hold the line whole.  A stream of NUL bytes without a
+    # newline ends at its first byte.
+    with open(folder / "long.gv", "wb") as f:
+        f.write(b"digraph L { a" + b" " * (64 << 20) + b"b }\n")
+
+    def limited():
+        resource.setrlimit(resource.RLIMIT_DATA, (32 << 20, 32 << 20))
+
+    r = run(prog, *OPTIONS.get(prog, []), "long.gv", "/dev/zero", cwd=folder, preexec_fn=limited)
+    assert r.err == b"Can't read /dev/zero: NUL byte in input\n"
+    assert r.status == 1 and b"digraph L {" in r.out

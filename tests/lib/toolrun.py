@@ -36,7 +36,8 @@ def built_programs():
     return [p for p in PROGRAMS if os.path.exists(program(p))]
 
 
-def run(name, *args, input=b"", cwd=None, timeout=120, stdout=None, argv0=None, stdin=None):
+def run(name, *args, input=b"", cwd=None, timeout=120, stdout=None, argv0=None, stdin=None,
+        preexec_fn=None):
     """Runs a program with bytes (or str) on stdin; returns its Result.
 
     argv0 sets the name the program is started under; stdin, an open file,
@@ -44,7 +45,7 @@ def run(name, *args, input=b"", cwd=None, timeout=120, stdout=None, argv0=None, 
     if isinstance(input, str):
         input = input.encode()
     cmd = [program(name), *args]
-    kwargs = {}
+    kwargs = {"preexec_fn": preexec_fn} if preexec_fn else {}
     if argv0 is not None:
         kwargs["executable"] = cmd[0]
         cmd[0] = argv0

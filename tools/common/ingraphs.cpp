@@ -34,29 +34,48 @@ const char *current_name = "<stdin>";
 // Inputs that opened but failed while being read (a directory, an I/O error).
 int read_failures = 0;
 
-// cgraph's own reader hands the scanner one line at a time (as fgets
-// reads it: through a newline, or as much as the scanner's buffer takes),
-// and the scanner sees each piece only up to its first NUL byte; a piece
-// that starts with one ends the input.  The rest would be dropped without a
-// word.  The reader below hands out exactly the same pieces, from whole
-// lines read with getdelim (which, unlike fgets, tells where a line ends
-// even when it holds a NUL), and notes the NUL.
+// cgraph's own reader hands the scanner what fgets reads into its buffer
+// (through a newline, or as much as the buffer takes), and the scanner
+// sees each piece only up to its first NUL byte; a piece that starts with
+// one ends the input.  The rest would be dropped without a word.  The
+// reader below makes the same fgets call, so the pieces are the same and
+// memory stays bounded by the scanner's buffer however long a line is; it
+// reads into a buffer of its own, where it can tell that a piece held a NUL.
 bool nul_seen = false;
 
-// The line being handed out, when the scanner's buffer took only part of it.
-struct pending_line {
-    void *chan = nullptr;  // stream it came from; another stream discards it
-    char *text = nullptr;  // getdelim's buffer, kept for the next line
-    size_t capacity = 0;
-    size_t length = 0;     // bytes of the line
-    size_t taken = 0;      // bytes handed out so far
-};
-pending_line line;
+// fgets's target.  Every byte fgets has not written holds a newline, so
+// the first newline in it ends the piece: either the piece's own last byte
+// (the terminating NUL follows it) or the first byte past the terminator.
+std::vector<char> piece;
+
+// Reads a piece as cgraph's reader would with a buffer of size bytes;
+// returns its length (0 at the end of the stream or on an error).
+size_t read_piece(FILE *f, int size) {
+    // Room for size bytes, and past them two newlines that are never
+    // written: the first newline and the byte after it are always there.
+    if (piece.size() < static_cast<size_t>(size) + 2)
+        piece.assign(static_cast<size_t>(size) + 2, '\n');
+    if (!std::fgets(piece.data(), size, f)) {
+        // After an error the buffer's contents are undefined.
+        std::fill(piece.begin(), piece.end(), '\n');
+        return 0;
+    }
+    const char *start = piece.data();
+    const char *first = static_cast<const char *>(std::memchr(start, '\n', piece.size()));
+    return static_cast<size_t>(first[1] == '\0' ? first + 1 - start : first - 1 - start);
+}
 
 // Set for a program whose library calls agread itself (see
 // ingraphs_check_library_reads): the reader reports a failure where it
 // meets it, naming the stream through this, since no caller sees the read end.
 const char *(*library_read_name)(FILE *) = nullptr;
+
+// A library's reads: cgraph's error level as it was before the read under
+// way (see ingraphs_library_read_begin), whether the reader's next call is
+// the first of a stream, and whether the stream being read is to end.
+int library_earlier = 0;
+bool library_stream_start = true;
+bool library_stream_ended = false;
 
 void report_library_read(FILE *f, const char *reason) {
     std::fprintf(stderr, "Can't read %s: %s\n", library_read_name(f), reason);
@@ -65,43 +84,50 @@ void report_library_read(FILE *f, const char *reason) {
 
 int checked_afread(void *chan, char *buf, int bufsize) {
     auto *f = static_cast<FILE *>(chan);
-    if (line.chan != chan || line.taken == line.length) {
-        line.chan = chan;
-        line.length = line.taken = 0;
-        ssize_t n = getdelim(&line.text, &line.capacity, '\n', f);
-        if (n <= 0) {
-            int err = errno;
-            // Neither the end nor an error of the stream: the line buffer
-            // could not grow.
-            if (n < 0 && !std::feof(f) && !std::ferror(f))
-                out_of_memory();
-            if (library_read_name) {
-                if (std::ferror(f)) {
-                    report_library_read(f, std::strerror(err));
-                    std::clearerr(f);
-                }
-                nul_seen = false;
-            }
+    if (library_read_name) {
+        if (library_stream_ended) {
+            library_stream_ended = false;
+            library_stream_start = true;
             return 0;
         }
-        line.length = static_cast<size_t>(n);
+        // The library opens the next input, and may report one it cannot
+        // open, between its reads: the errors that count against a read
+        // are those from its stream's first piece on.
+        if (library_stream_start) {
+            library_stream_start = false;
+            library_earlier = std::max(library_earlier, read_errors_begin());
+        }
     }
-    size_t room = bufsize > 1 ? static_cast<size_t>(bufsize - 1) : 0;
-    size_t take = std::min(line.length - line.taken, room);
-    const char *piece = line.text + line.taken;
-    line.taken += take;
-    std::memcpy(buf, piece, take);
-    buf[take] = '\0';
-    if (const void *nul = std::memchr(piece, '\0', take)) {
+    if (bufsize < 2)
+        return 0;
+    errno = 0;
+    size_t length = read_piece(f, bufsize);
+    if (length == 0) {
+        int err = errno;
+        if (library_read_name) {
+            library_stream_start = true;
+            if (std::ferror(f)) {
+                report_library_read(f, std::strerror(err ? err : EIO));
+                std::clearerr(f);
+            }
+            nul_seen = false;
+        }
+        return 0;
+    }
+    size_t text = strnlen(piece.data(), length);
+    std::memcpy(buf, piece.data(), text);
+    buf[text] = '\0';
+    std::memset(piece.data(), '\n', length + 1);
+    if (text < length) {
         // For a library's reads: once per read, which a piece that starts
         // with the NUL ends.
         if (library_read_name && !nul_seen)
             report_library_read(f, "NUL byte in input");
-        int text = static_cast<int>(static_cast<const char *>(nul) - piece);
         nul_seen = !library_read_name || text > 0;
-        return text;
+        if (library_read_name && text == 0)
+            library_stream_start = true;
     }
-    return static_cast<int>(take);
+    return static_cast<int>(text);
 }
 
 // Whether the stream being read has been compared with the output.
@@ -110,7 +136,6 @@ bool stream_checked = false;
 // Each stream starts afresh: the scanner's state and any rest of a line.
 void reset_scanner() {
     cgraph_reset_scanner();
-    line.chan = nullptr;
     stream_checked = false;
 }
 
@@ -288,6 +313,20 @@ ingraphs_seq *ingraphs_operands(ingraphs_seq *sp, int argc, char **argv) {
 void ingraphs_check_library_reads(const char *(*name_of)(FILE *)) {
     library_read_name = name_of;
     cgraph_set_reader(checked_afread);
+}
+
+void ingraphs_library_read_begin() { library_earlier = read_errors_begin(); }
+
+bool ingraphs_library_read_end(bool got_graph) {
+    bool failed = read_errors_end(library_earlier);
+    library_earlier = 0;
+    if (failed && got_graph) {
+        // What the scanner holds of the stream goes, and its next read
+        // meets the end.
+        cgraph_reset_scanner();
+        library_stream_ended = true;
+    }
+    return failed;
 }
 
 int ingraphs_read_failures() { return read_failures; }

@@ -53,5 +53,13 @@ ingraphs_seq *ingraphs_operands(ingraphs_seq *sp, int argc, char **argv);
 // NUL byte ("Can't read NAME: REASON") the moment it meets it, once per
 // read, with the name that name_of gives for the stream.
 void ingraphs_check_library_reads(const char *(*name_of)(FILE *));
+// For such a program, around each call that has the library read a graph:
+// read_end tells whether cgraph reported an error in the read (errors
+// reported between two inputs, such as one that cannot be opened, do not
+// count), keeping the error level of the run as it was.  Given a graph
+// whose read failed, which the caller then releases, it also ends that
+// graph's input: the library's next read of the stream finds nothing more.
+void ingraphs_library_read_begin();
+bool ingraphs_library_read_end(bool got_graph);
 // Inputs that opened but could not be read, reported so far.
 int ingraphs_read_failures();

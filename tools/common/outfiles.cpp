@@ -32,7 +32,31 @@ std::string input_named(const struct stat &out, int out_fd) {
     return "";
 }
 
+// Ends the run when out, the regular file open as out_fd (-1: only looked
+// up), is one of the inputs; a file created for the purpose is removed.
+void refuse_input(const char *name, const struct stat &out, int out_fd, bool created) {
+    std::string input = input_named(out, out_fd);
+    if (input.empty())
+        return;
+    if (created)
+        unlink(name);
+    if (out_fd >= 0)
+        close(out_fd);
+    program_fail("output file %s is the same file as %s", name, input.c_str());
+}
+
 }  // namespace
+
+void outfile_note_input_names(const std::vector<const char *> &names, bool stdin_read) {
+    input_files = names;
+    reads_stdin = stdin_read;
+}
+
+void outfile_refuse_input(const char *name) {
+    struct stat out;
+    if (stat(name, &out) == 0 && S_ISREG(out.st_mode))
+        refuse_input(name, out, -1, false);
+}
 
 void outfile_note_inputs(int argc, char **argv, const char *optstring, input_operands use) {
     // getopt may reorder what it parses (options before operands): the
@@ -48,18 +72,17 @@ void outfile_note_inputs(int argc, char **argv, const char *optstring, input_ope
     optind = 0;
     opterr = saved_opterr;
 
-    input_files.clear();
-    reads_stdin = operands.empty();
-    if (use == input_operands::first_only && !operands.empty()) {
-        input_files.push_back(operands[0]);
-        return;
-    }
+    std::vector<const char *> names;
+    bool stdin_read = operands.empty();
+    if (use == input_operands::first_only && !operands.empty())
+        operands.resize(1);
     for (const char *name : operands) {
-        if (name[0] == '-')
-            reads_stdin = true;
+        if (name[0] == '-' && use == input_operands::all)
+            stdin_read = true;
         else
-            input_files.push_back(name);
+            names.push_back(name);
     }
+    outfile_note_input_names(names, stdin_read);
 }
 
 FILE *outfile_open(const char *name, FILE *replaced) {
@@ -77,13 +100,7 @@ FILE *outfile_open(const char *name, FILE *replaced) {
     // be both the input and the output (a terminal, /dev/null).
     struct stat out;
     if (fstat(fd, &out) == 0 && S_ISREG(out.st_mode)) {
-        std::string input = input_named(out, fd);
-        if (!input.empty()) {
-            if (created)
-                unlink(name);
-            close(fd);
-            program_fail("output file %s is the same file as %s", name, input.c_str());
-        }
+        refuse_input(name, out, fd, created);
         if (!created && ftruncate(fd, 0) != 0) {
             close(fd);
             program_open_failed(name, true);

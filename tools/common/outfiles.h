@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
 enum class input_operands {
     all,        // every operand; one starting with '-', or none, is the standard input
@@ -16,6 +17,15 @@ enum class input_operands {
 // Finds the operands that getopt will leave after the options in optstring
 // (by parsing a copy of argv beforehand) and notes them as the inputs.
 void outfile_note_inputs(int argc, char **argv, const char *optstring, input_operands use);
+
+// For a program that finds its operands itself: notes names as the inputs,
+// and the standard input when reads_stdin is set.
+void outfile_note_input_names(const std::vector<const char *> &names, bool reads_stdin);
+
+// For a program whose library opens its output files itself: ends the run
+// as outfile_open does when the existing file name is one of the noted
+// inputs, before anything opens it for writing.
+void outfile_refuse_input(const char *name);
 
 // Opens name for writing as fopen's "w" would, unless it is the same file
 // (device and inode, whatever the spelling or link) as one of the noted

@@ -84,7 +84,18 @@ int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
 int dot_input_loop(GVC_t *gvc) {
     Agraph_t *previous = nullptr;
     int worst = 0;
-    while (Agraph_t *g = gvNextInputGraph(gvc)) {
+    for (;;) {
+        ingraphs_library_read_begin();
+        Agraph_t *g = gvNextInputGraph(gvc);
+        bool failed = ingraphs_library_read_end(g != nullptr);
+        if (!g)
+            break;
+        // cgraph may report a read as failed and still hand back the part
+        // it had built: that is no drawing of the input.
+        if (failed) {
+            agclose(g);
+            continue;
+        }
         current_graph = g;
         if (previous) {
             gvFreeLayout(gvc, previous);
@@ -148,6 +159,7 @@ int dot_main(int argc, char **argv) {
         argv[1] = help_option;
     GvExitOnUsage = 1;
     gvParseArgs(gv_context, argc, argv);
+    dot_refuse_inputs_as_outputs(gv_context);
     if (!dot_displays_available(gv_context)) {
         gvFreeContext(gv_context);
         return 1;

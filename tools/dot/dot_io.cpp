@@ -2,13 +2,16 @@
 
 #include "gvc_boundary.h"
 #include "ingraphs.h"
+#include "outfiles.h"
 #include "output.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -18,8 +21,9 @@
 namespace {
 
 const char *prog_name = "dot";
-int arg_count = 0;
-char **arg_vector = nullptr;
+// The arguments after the program name, as they were before gvc parsed
+// them: gvc rewrites the vector.  The strings themselves stay in place.
+std::vector<const char *> &arguments = *new std::vector<const char *>;
 
 // One checked stream.  Kept until the process ends (a run opens a handful),
 // since stdio may still flush one after every destructor has run.
@@ -127,17 +131,16 @@ const char *dot_input_name(FILE *f) {
         return "<stdin>";
     struct stat open_file, named;
     if (fstat(fileno(f), &open_file) == 0)
-        for (int i = 1; i < arg_count; i++)
-            if (stat(arg_vector[i], &named) == 0 && named.st_dev == open_file.st_dev &&
+        for (const char *arg : arguments)
+            if (stat(arg, &named) == 0 && named.st_dev == open_file.st_dev &&
                 named.st_ino == open_file.st_ino)
-                return arg_vector[i];
+                return arg;
     return "input";
 }
 
 void dot_io_begin(const char *program_name, int argc, char **argv) {
     prog_name = program_name;
-    arg_count = argc;
-    arg_vector = argv;
+    arguments.assign(argv + std::min(argc, 1), argv + argc);
     ingraphs_check_library_reads(dot_input_name);
     // glibc lets a program replace its standard output; gvc reads the
     // variable each time it starts writing there.
@@ -201,6 +204,28 @@ int dot_finish_outputs() {
         report(o);
     }
     return failed_files;
+}
+
+void dot_refuse_inputs_as_outputs(GVC_t *gvc) {
+    // gvc keeps an -o file name as a pointer into argv: the argument that
+    // holds it names an output.  The other arguments that are not options
+    // are the inputs; without any, the standard input is read.
+    auto holds_output = [gvc](const char *arg) {
+        std::less_equal<const char *> at_or_before;  // ordered even across arrays
+        for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
+            if (job->output_filename && at_or_before(arg, job->output_filename) &&
+                at_or_before(job->output_filename, arg + std::strlen(arg)))
+                return true;
+        return false;
+    };
+    std::vector<const char *> inputs;
+    for (const char *arg : arguments)
+        if (arg[0] != '-' && !holds_output(arg))
+            inputs.push_back(arg);
+    outfile_note_input_names(inputs, inputs.empty());
+    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
+        if (job->output_filename)
+            outfile_refuse_input(job->output_filename);
 }
 
 bool dot_displays_available(GVC_t *gvc) {

@@ -39,6 +39,11 @@ void dot_flush_outputs(GVC_t *gvc);
 // reported, and returns the number of output files that failed in the run.
 int dot_finish_outputs();
 
+// Before anything is read or written: ends the run, saying so, when an
+// "-o" file is one of the inputs (the file, however it is spelt), which
+// opening it for writing would destroy.
+void dot_refuse_inputs_as_outputs(GVC_t *gvc);
+
 // False, after saying so, when a job draws on an X display that cannot be
 // opened: the library's X plug-in would go on with no display and crash.
 bool dot_displays_available(GVC_t *gvc);
