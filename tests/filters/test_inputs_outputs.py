@@ -87,16 +87,22 @@ def test_input_that_is_the_standard_output_is_skipped(folder, prog, operands):
 # without its edges.  These are the smallest inputs of their kind that do it.
 NESTED = b"digraph N {" + b"{" * 3332 + b"a" + b"}" * 3332 + b"}\n"
 CHAIN = b"digraph N {" + b" -> ".join(b"n%d" % i for i in range(2500)) + b"}\n"
+# The scanner sees a line only up to a NUL byte in it: "c -> d" is lost.
+CUT = b"digraph N { a -> b; c\0 -> d }\n}\n"
+BAD = {"nested": (NESTED, b"bad.gv: memory exhausted in line 2"),
+       "chain": (CHAIN, b"bad.gv: memory exhausted in line 2"),
+       "NUL": (CUT, b"Can't read bad.gv: NUL byte in input\n")}
 STATUS = {"passgraph": 1, "slimlink": 0, "prune": 0, "unflatten": 0, "dot": 1}
 OPTIONS = {"dot": ["-Tcanon"]}
 
 
-@pytest.mark.parametrize("bad", [NESTED, CHAIN], ids=["nested", "chain"])
+@pytest.mark.parametrize("bad", BAD)
 @pytest.mark.parametrize("prog", STATUS)
 def test_graph_whose_read_failed_is_not_written(folder, prog, bad):
-    (folder / "bad.gv").write_bytes(b"digraph A { a -> b }\n" + bad + b"digraph Lost { }\n")
+    text, message = BAD[bad]
+    (folder / "bad.gv").write_bytes(b"digraph A { a -> b }\n" + text + b"digraph Lost { }\n")
     r = run_in(folder, prog, *OPTIONS.get(prog, []), "bad.gv", "other.gv")
-    assert b"bad.gv: memory exhausted in line 2" in r.err
+    assert message in r.err
     assert r.status == STATUS[prog]
     assert b"digraph A {" in r.out and b"digraph O {" in r.out
     assert b"digraph N" not in r.out and b"Lost" not in r.out

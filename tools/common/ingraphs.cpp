@@ -74,6 +74,7 @@ const char *(*library_read_name)(FILE *) = nullptr;
 // way (see ingraphs_library_read_begin), whether the reader's next call is
 // the first of a stream, and whether the stream being read is to end.
 int library_earlier = 0;
+bool library_nul_in_read = false;
 bool library_stream_start = true;
 bool library_stream_ended = false;
 
@@ -121,8 +122,10 @@ int checked_afread(void *chan, char *buf, int bufsize) {
     if (text < length) {
         // For a library's reads: once per read, which a piece that starts
         // with the NUL ends.
-        if (library_read_name && !nul_seen)
+        if (library_read_name && !nul_seen) {
             report_library_read(f, "NUL byte in input");
+            library_nul_in_read = true;
+        }
         nul_seen = !library_read_name || text > 0;
         if (library_read_name && text == 0)
             library_stream_start = true;
@@ -156,9 +159,10 @@ Agraph_t *read_input(void *fp) {
     int earlier = read_errors_begin();
     errno = 0;
     Agraph_t *g = agread(f, nullptr);
-    // A graph that cgraph reported an error for is incomplete: released
-    // unwritten, it ends its input as a read that gave nothing does.
-    if (read_errors_end(earlier) && g) {
+    // A graph that cgraph reported an error for is incomplete, and so is one
+    // whose text a NUL byte cut short: released unwritten, it ends its
+    // input as a read that gave nothing does.
+    if ((read_errors_end(earlier) || nul_seen) && g) {
         agclose(g);
         g = nullptr;
     }
@@ -186,15 +190,7 @@ Agraph_t *read_named_input(FILE *f, const char *name) {
     nul_seen = false;
     // One graph is read whole before anything is written.
     stream_checked = true;
-    Agraph_t *g = read_input(f);
-    if (g && nul_seen) {
-        std::fprintf(stderr, "Can't read %s: NUL byte in input\n", name);
-        ++read_failures;
-        nul_seen = false;
-        agclose(g);
-        return nullptr;
-    }
-    return g;
+    return read_input(f);
 }
 
 int close_input(void *fp) { return std::fclose(static_cast<FILE *>(fp)); }
@@ -315,10 +311,13 @@ void ingraphs_check_library_reads(const char *(*name_of)(FILE *)) {
     cgraph_set_reader(checked_afread);
 }
 
-void ingraphs_library_read_begin() { library_earlier = read_errors_begin(); }
+void ingraphs_library_read_begin() {
+    library_earlier = read_errors_begin();
+    library_nul_in_read = false;
+}
 
 bool ingraphs_library_read_end(bool got_graph) {
-    bool failed = read_errors_end(library_earlier);
+    bool failed = read_errors_end(library_earlier) || library_nul_in_read;
     library_earlier = 0;
     if (failed && got_graph) {
         // What the scanner holds of the stream goes, and its next read

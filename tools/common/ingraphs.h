@@ -21,16 +21,18 @@ struct ingraphs_seq {
     int errors;       // list entries that failed to open
 };
 
-// The programs' own stream operations over stdio.
+// The programs' own stream operations over stdio.  read_input never hands
+// out a graph whose read failed: one that cgraph reported an error for, or
+// whose text a NUL byte cut short.  Such a graph is released and its input
+// ends there; the stream's failure or the NUL is reported ("Can't read
+// NAME: REASON") and counted as a failed input.
 void *open_input(char *name);
 Agraph_t *read_input(void *fp);
 int close_input(void *fp);
 
 // For a program that reads one graph from one input itself, without a
 // sequencer: names the input to cgraph (agsetfile) and reads one graph with
-// the checks of read_input.  A NUL byte met while reading the graph makes
-// the graph incomplete: it is reported ("Can't read NAME: NUL byte in
-// input") and released, and nullptr returned, as for a failed read.
+// the checks of read_input.
 Agraph_t *read_named_input(FILE *f, const char *name);
 
 ingraphs_seq *ingraphs_new_reader(ingraphs_seq *sp, char **files, Agraph_t *(*readf)(void *));
@@ -54,7 +56,8 @@ ingraphs_seq *ingraphs_operands(ingraphs_seq *sp, int argc, char **argv);
 // read, with the name that name_of gives for the stream.
 void ingraphs_check_library_reads(const char *(*name_of)(FILE *));
 // For such a program, around each call that has the library read a graph:
-// read_end tells whether cgraph reported an error in the read (errors
+// read_end tells whether cgraph reported an error in the read, or the read
+// met a NUL byte, which cut the graph's text short (errors
 // reported between two inputs, such as one that cannot be opened, do not
 // count), keeping the error level of the run as it was.  Given a graph
 // whose read failed, which the caller then releases, it also ends that
