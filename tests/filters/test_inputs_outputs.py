@@ -82,6 +82,13 @@ def test_input_that_is_the_standard_output_is_skipped(folder, prog, operands):
     assert written.startswith(GRAPH) and written.count(b"digraph") == 2
 
 
+def test_a_check_only_run_reads_the_file_its_standard_output_goes_to(folder):
+    with open(folder / "g.gv", "ab") as out:
+        r = run("passgraph", "-p", "g.gv", cwd=folder, stdout=out)
+    assert (r.status, r.err) == (0, b"")
+    assert (folder / "g.gv").read_bytes() == GRAPH
+
+
 # cgraph's parser gives up when its stack is full ("memory exhausted") but
 # still hands back what it had built: an empty graph, or a chain's nodes
 # without its edges.  These are the smallest inputs of their kind that do it.

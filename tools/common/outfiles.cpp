@@ -14,6 +14,7 @@ namespace {
 std::vector<const char *> input_files;
 bool reads_stdin = false;
 bool output_opened = false;
+bool stdout_unused = false;
 
 bool same_file(const struct stat &a, const struct stat &b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -117,11 +118,13 @@ FILE *outfile_open(const char *name, FILE *replaced) {
     return f;
 }
 
+void outfile_standard_output_unused() { stdout_unused = true; }
+
 bool input_is_output(FILE *in) {
     struct stat st_in, st_out;
     // With the standard output closed, an input may be opened as descriptor 1.
     int fd = fileno(in);
-    return !output_opened && fd >= 0 && fd != STDOUT_FILENO && fstat(fd, &st_in) == 0 &&
+    return !output_opened && !stdout_unused && fd >= 0 && fd != STDOUT_FILENO && fstat(fd, &st_in) == 0 &&
            S_ISREG(st_in.st_mode) &&
            fstat(STDOUT_FILENO, &st_out) == 0 && same_file(st_in, st_out);
 }

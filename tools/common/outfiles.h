@@ -37,6 +37,10 @@ void outfile_refuse_input(const char *name);
 // earlier -o or nullptr, is closed once the new file is open.
 FILE *outfile_open(const char *name, FILE *replaced);
 
+// For a run that writes no graph to the standard output (a check only):
+// an input may then be the file it goes to.
+void outfile_standard_output_unused();
+
 // Whether the input stream in is the regular file the graphs are written
 // to: the standard output, when no -o file was opened (those are checked as
 // they are opened).  Read while it is written, it would be read over again

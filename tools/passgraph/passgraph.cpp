@@ -3,6 +3,7 @@
 // and writing, linear in the size of the text; one graph is held at a time.
 #include "passgraph.h"
 
+#include "outfiles.h"
 #include "output.h"
 #include "program.h"
 
@@ -37,6 +38,8 @@ int passgraph_main(int argc, char **argv) {
     bool check_only = false;
     while (program_option(argc, argv, "p") != -1)
         check_only = true;
+    if (check_only)
+        outfile_standard_output_unused();
     ingraphs_seq seq;
     return passgraph_run(ingraphs_operands(&seq, argc, argv), check_only, stdout);
 }
