@@ -35,6 +35,9 @@ SAME_FILE = [
     ("dot", ["-Tsvg", "-o", "x.svg", "-Tcanon", "-o../dir/hard.gv"], "g.gv", "../dir/hard.gv", STDIN),
 ]
 FAILURE = {"acyclic": 255, "unflatten": 255, "dot": 1}
+# The status after a failed input, and the options each program needs.
+STATUS = {"passgraph": 1, "slimlink": 0, "prune": 0, "unflatten": 0, "dot": 1}
+OPTIONS = {"dot": ["-Tcanon"]}
 
 
 @pytest.fixture
@@ -70,16 +73,18 @@ def test_devices_are_not_files_an_output_can_destroy(folder):
 
 
 @pytest.mark.parametrize("operands", [["other.gv", "g.gv"], ["other.gv", "-"]], ids=["named", "stdin"])
-@pytest.mark.parametrize("prog", ["passgraph", "slimlink", "prune", "unflatten"])
+@pytest.mark.parametrize("prog", ["passgraph", "slimlink", "prune", "unflatten", "dot"])
 def test_input_that_is_the_standard_output_is_skipped(folder, prog, operands):
     # Appended to, it would be read again as it grows, without end.
+    if prog == "dot" and operands[-1] == "-":
+        operands = []  # dot reads the standard input only without operands
     with open(folder / "g.gv", "ab") as out, open(folder / "g.gv", "rb") as stdin:
-        r = run(prog, *operands, cwd=folder, stdin=stdin, stdout=out, timeout=20)
-    name = "<stdin>" if operands[-1] == "-" else "g.gv"
+        r = run(prog, *OPTIONS.get(prog, []), *operands, cwd=folder, stdin=stdin, stdout=out, timeout=20)
+    name = "g.gv" if operands and operands[-1] == "g.gv" else "<stdin>"
     assert r.err == f"Can't read {name}: same file as the standard output\n".encode()
-    assert r.status == (1 if prog == "passgraph" else 0)
+    assert r.status == STATUS[prog]
     written = (folder / "g.gv").read_bytes()
-    assert written.startswith(GRAPH) and written.count(b"digraph") == 2
+    assert written.startswith(GRAPH) and written.count(b"digraph") == 1 + operands.count("other.gv")
 
 
 def test_a_check_only_run_reads_the_file_its_standard_output_goes_to(folder):
@@ -99,8 +104,6 @@ CUT = b"digraph N { a -> b; c\0 -> d }\n}\n"
 BAD = {"nested": (NESTED, b"bad.gv: memory exhausted in line 2"),
        "chain": (CHAIN, b"bad.gv: memory exhausted in line 2"),
        "NUL": (CUT, b"Can't read bad.gv: NUL byte in input\n")}
-STATUS = {"passgraph": 1, "slimlink": 0, "prune": 0, "unflatten": 0, "dot": 1}
-OPTIONS = {"dot": ["-Tcanon"]}
 
 
 @pytest.mark.parametrize("bad", BAD)

@@ -97,6 +97,12 @@ int checked_afread(void *chan, char *buf, int bufsize) {
         if (library_stream_start) {
             library_stream_start = false;
             library_earlier = std::max(library_earlier, read_errors_begin());
+            // As in read_input: read while it is written, it never ends.
+            if (input_is_output(f)) {
+                report_library_read(f, "same file as the standard output");
+                library_stream_start = true;
+                return 0;
+            }
         }
     }
     if (bufsize < 2)
