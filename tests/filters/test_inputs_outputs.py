@@ -8,7 +8,7 @@ import resource
 
 import pytest
 
-from toolrun import run
+from toolrun import SANITIZED, run
 
 GRAPH = b"digraph G { a -> b; b -> a; a -> c }\n"
 STDIN = "the standard input"
@@ -135,6 +135,7 @@ def test_passgraph_sees_failed_reads_after_earlier_errors(folder):
     assert (r.status, r.out) == (1, b"digraph O {\n\tx -> y;\n}\n")
 
 
+@pytest.mark.skipif(SANITIZED, reason="the sanitizer's own reservations exceed the limit")
 @pytest.mark.parametrize("prog", ["passgraph", "dot"])
 def test_a_line_longer_than_the_memory_allowed_is_read(folder, prog):
     # 64 MiB of blanks on one line, with 32 MiB of data allowed: the reader

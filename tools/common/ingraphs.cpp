@@ -42,6 +42,15 @@ int read_failures = 0;
 // memory stays bounded by the scanner's buffer however long a line is; it
 // reads into a buffer of its own, where it can tell that a piece held a NUL.
 bool nul_seen = false;
+// A NUL byte ends the text of its line, and with it the input: a graph
+// complete before it is whole, but one that the scanner asked for more text
+// for after the cut (nul_cut) lacks what followed the NUL.
+bool nul_pending = false;  // the last piece handed out was cut at a NUL
+bool nul_cut = false;
+
+void forget_nul() {
+    nul_seen = nul_pending = nul_cut = false;
+}
 
 // fgets's target.  Every byte fgets has not written holds a newline, so
 // the first newline in it ends the piece: either the piece's own last byte
@@ -74,7 +83,6 @@ const char *(*library_read_name)(FILE *) = nullptr;
 // way (see ingraphs_library_read_begin), whether the reader's next call is
 // the first of a stream, and whether the stream being read is to end.
 int library_earlier = 0;
-bool library_nul_in_read = false;
 bool library_stream_start = true;
 bool library_stream_ended = false;
 
@@ -96,6 +104,7 @@ int checked_afread(void *chan, char *buf, int bufsize) {
         // are those from its stream's first piece on.
         if (library_stream_start) {
             library_stream_start = false;
+            forget_nul();
             library_earlier = std::max(library_earlier, read_errors_begin());
             // As in read_input: read while it is written, it never ends.
             if (input_is_output(f)) {
@@ -105,6 +114,8 @@ int checked_afread(void *chan, char *buf, int bufsize) {
             }
         }
     }
+    if (nul_pending)
+        nul_cut = true;
     if (bufsize < 2)
         return 0;
     errno = 0;
@@ -128,11 +139,10 @@ int checked_afread(void *chan, char *buf, int bufsize) {
     if (text < length) {
         // For a library's reads: once per read, which a piece that starts
         // with the NUL ends.
-        if (library_read_name && !nul_seen) {
+        if (library_read_name && !nul_seen)
             report_library_read(f, "NUL byte in input");
-            library_nul_in_read = true;
-        }
         nul_seen = !library_read_name || text > 0;
+        nul_pending = text > 0;
         if (library_read_name && text == 0)
             library_stream_start = true;
     }
@@ -145,6 +155,7 @@ bool stream_checked = false;
 // Each stream starts afresh: the scanner's state and any rest of a line.
 void reset_scanner() {
     cgraph_reset_scanner();
+    forget_nul();
     stream_checked = false;
 }
 
@@ -168,7 +179,7 @@ Agraph_t *read_input(void *fp) {
     // A graph that cgraph reported an error for is incomplete, and so is one
     // whose text a NUL byte cut short: released unwritten, it ends its
     // input as a read that gave nothing does.
-    if ((read_errors_end(earlier) || nul_seen) && g) {
+    if ((read_errors_end(earlier) || nul_cut) && g) {
         agclose(g);
         g = nullptr;
     }
@@ -185,7 +196,7 @@ Agraph_t *read_input(void *fp) {
         std::fprintf(stderr, "Can't read %s: NUL byte in input\n", current_name);
         ++read_failures;
     }
-    nul_seen = false;
+    forget_nul();
     return nullptr;
 }
 
@@ -193,7 +204,7 @@ Agraph_t *read_named_input(FILE *f, const char *name) {
     cgraph_set_reader(checked_afread);
     current_name = name;
     agsetfile(mutable_str(name));
-    nul_seen = false;
+    forget_nul();
     // One graph is read whole before anything is written.
     stream_checked = true;
     return read_input(f);
@@ -317,13 +328,10 @@ void ingraphs_check_library_reads(const char *(*name_of)(FILE *)) {
     cgraph_set_reader(checked_afread);
 }
 
-void ingraphs_library_read_begin() {
-    library_earlier = read_errors_begin();
-    library_nul_in_read = false;
-}
+void ingraphs_library_read_begin() { library_earlier = read_errors_begin(); }
 
 bool ingraphs_library_read_end(bool got_graph) {
-    bool failed = read_errors_end(library_earlier) || library_nul_in_read;
+    bool failed = read_errors_end(library_earlier) || nul_cut;
     library_earlier = 0;
     if (failed && got_graph) {
         // What the scanner holds of the stream goes, and its next read
