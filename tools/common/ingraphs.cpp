@@ -207,7 +207,17 @@ Agraph_t *read_named_input(FILE *f, const char *name) {
     forget_nul();
     // One graph is read whole before anything is written.
     stream_checked = true;
-    return read_input(f);
+    Agraph_t *g = read_input(f);
+    // Nothing reads on after this graph: a NUL byte on its last line, even
+    // past its end, is told here or never.
+    if (g && nul_seen) {
+        std::fprintf(stderr, "Can't read %s: NUL byte in input\n", name);
+        ++read_failures;
+        forget_nul();
+        agclose(g);
+        return nullptr;
+    }
+    return g;
 }
 
 int close_input(void *fp) { return std::fclose(static_cast<FILE *>(fp)); }

@@ -32,7 +32,8 @@ int close_input(void *fp);
 
 // For a program that reads one graph from one input itself, without a
 // sequencer: names the input to cgraph (agsetfile) and reads one graph with
-// the checks of read_input.
+// the checks of read_input; a NUL byte met anywhere in the read, even past
+// the graph's end, fails it too.
 Agraph_t *read_named_input(FILE *f, const char *name);
 
 ingraphs_seq *ingraphs_new_reader(ingraphs_seq *sp, char **files, Agraph_t *(*readf)(void *));
