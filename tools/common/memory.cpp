@@ -5,6 +5,7 @@
 #include "cgraph_boundary.h"
 #include "program.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
@@ -20,7 +21,9 @@
 
 #ifndef SANITIZER_ALLOCATOR
 
-// malloc, calloc and realloc are defined below, so the C library's own are
+// malloc, calloc, realloc and the aligned allocations (glib's slice
+// allocator, under the font and drawing libraries, uses posix_memalign and
+// aborts when it fails) are defined below, so the C library's own are
 // found the way the dynamic linker would have found them (a memory checker
 // that replaces them is then still the one used), and looked up on first
 // use, since the first allocations come before any constructor of ours.
@@ -28,6 +31,7 @@ extern "C" {
 void *__libc_malloc(size_t);
 void *__libc_calloc(size_t, size_t);
 void *__libc_realloc(void *, size_t);
+void *__libc_memalign(size_t, size_t);
 }
 
 namespace {
@@ -36,9 +40,21 @@ struct next_allocator {
     void *(*plain)(size_t);
     void *(*zeroed)(size_t, size_t);
     void *(*resize)(void *, size_t);
+    void *(*aligned)(size_t, size_t);  // memalign
+    int (*aligned_out)(void **, size_t, size_t);  // posix_memalign
 };
 next_allocator next;
-const next_allocator bootstrap{__libc_malloc, __libc_calloc, __libc_realloc};
+
+int libc_posix_memalign(void **out, size_t alignment, size_t size) {
+    void *p = __libc_memalign(alignment, size);
+    if (!p)
+        return ENOMEM;
+    *out = p;
+    return 0;
+}
+
+const next_allocator bootstrap{__libc_malloc, __libc_calloc, __libc_realloc, __libc_memalign,
+                               libc_posix_memalign};
 bool resolving = false;
 
 // While the lookup runs (the dynamic linker may itself allocate), the C
@@ -50,8 +66,10 @@ const next_allocator &next_allocator_found() {
             reinterpret_cast<void *(*)(size_t)>(dlsym(RTLD_NEXT, "malloc")),
             reinterpret_cast<void *(*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc")),
             reinterpret_cast<void *(*)(void *, size_t)>(dlsym(RTLD_NEXT, "realloc")),
+            reinterpret_cast<void *(*)(size_t, size_t)>(dlsym(RTLD_NEXT, "memalign")),
+            reinterpret_cast<int (*)(void **, size_t, size_t)>(dlsym(RTLD_NEXT, "posix_memalign")),
         };
-        if (!found.plain || !found.zeroed || !found.resize)
+        if (!found.plain || !found.zeroed || !found.resize || !found.aligned || !found.aligned_out)
             found = bootstrap;
         next = found;
         resolving = false;
@@ -86,6 +104,23 @@ extern "C" void *realloc(void *ptr, size_t size) {
     if (!p && size && checking)
         out_of_memory();
     return p;
+}
+
+extern "C" void *memalign(size_t alignment, size_t size) {
+    void *p = next_allocator_found().aligned(alignment, size);
+    if (!p && size && checking)
+        out_of_memory();
+    return p;
+}
+
+// The C library's aligned_alloc is memalign under another name.
+extern "C" void *aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+
+extern "C" int posix_memalign(void **out, size_t alignment, size_t size) {
+    int rc = next_allocator_found().aligned_out(out, alignment, size);
+    if (rc == ENOMEM && size && checking)
+        out_of_memory();
+    return rc;
 }
 
 #else
