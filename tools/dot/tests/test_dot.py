@@ -352,6 +352,9 @@ def test_running_out_of_memory_ends_with_status_1_and_one_message(files):
     def limited():
         resource.setrlimit(resource.RLIMIT_AS, (100_000 * 1024, 100_000 * 1024))
 
-    r = subprocess.run([program("dot"), "-Tsvg", g], capture_output=True, preexec_fn=limited,
-                       timeout=120)
-    assert (r.returncode, r.stderr) == (1, b"dot: Out of memory\n")
+    # Where memory runs out moves from run to run with the address space
+    # layout: in cgraph, gvc, or glib's slice allocator (posix_memalign).
+    for _ in range(8):
+        r = subprocess.run([program("dot"), "-Tsvg", g], capture_output=True, preexec_fn=limited,
+                           timeout=120)
+        assert (r.returncode, r.stderr) == (1, b"dot: Out of memory\n")
