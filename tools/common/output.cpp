@@ -101,9 +101,6 @@ int flush_error(FILE *f) {
     return noted_failure(f);
 }
 
-void report(const char *what, int err) {
-    std::fprintf(stderr, "%s: error writing %s: %s\n", prog_name, what, std::strerror(err));
-}
 
 void check_stdout_at_exit() {
     int err = flush_error(stdout);
@@ -111,7 +108,7 @@ void check_stdout_at_exit() {
     if (std::fclose(stdout) != 0 && !err)
         err = errno ? errno : EIO;
     if (err) {
-        report("standard output", err);
+        output_report_failure("standard output", err);
         std::fflush(stderr);
         _exit(fail_status);
     }
@@ -138,7 +135,7 @@ bool output_close(FILE *f, const char *file_name) {
     if (std::fclose(f) != 0 && !err)
         err = errno ? errno : EIO;
     if (err) {
-        report(file_name, err);
+        output_report_failure(file_name, err);
         return false;
     }
     return true;
@@ -155,3 +152,7 @@ bool output_file_close(output_file *of) {
 }
 
 void output_note_failure(FILE *f, int err) { note_failure(f, err); }
+
+void output_report_failure(const char *what, int err) {
+    std::fprintf(stderr, "%s: error writing %s: %s\n", prog_name, what, std::strerror(err));
+}

@@ -43,3 +43,7 @@ bool output_file_close(output_file *of);
 // stream that a library flushes on its own (so that errno is gone by the
 // time the program looks): the exit check and output_close then report it.
 void output_note_failure(FILE *f, int err);
+
+// Reports a failed output once: "NAME: error writing WHAT: REASON", WHAT
+// being a file name or "standard output".
+void output_report_failure(const char *what, int err);

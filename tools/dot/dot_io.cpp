@@ -53,8 +53,7 @@ void report(checked_output *o) {
         return;
     o->reported = true;
     ++failed_files;
-    std::fprintf(stderr, "%s: error writing %s: %s\n", prog_name, o->file_name.c_str(),
-                 std::strerror(o->error));
+    output_report_failure(o->file_name.c_str(), o->error);
 }
 
 ssize_t checked_write(void *cookie, const char *buf, size_t size) {
@@ -190,8 +189,7 @@ void dot_flush_outputs(GVC_t *gvc) {
         errno = 0;
         if (std::fflush(f) != 0 || std::ferror(f)) {
             ++failed_files;
-            std::fprintf(stderr, "%s: error writing %s: %s\n", prog_name, job->output_filename,
-                         std::strerror(errno ? errno : EIO));
+            output_report_failure(job->output_filename, errno ? errno : EIO);
             std::clearerr(f);
         }
     }
