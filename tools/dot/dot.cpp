@@ -109,9 +109,7 @@ int dot_input_loop(GVC_t *gvc) {
 }
 
 int dot_exit_status(int worst_graph_errors, int context_status) {
-    int status = std::max(worst_graph_errors, context_status);
-    // The system keeps only the low 8 bits: never let a failure read as 0.
-    return status > 255 || status < 0 ? 255 : status;
+    return exit_status(std::max(worst_graph_errors, context_status));
 }
 
 int dot_render_graph(GVC_t *gvc, Agraph_t *g, const char *engine, const char *format, FILE *out) {
