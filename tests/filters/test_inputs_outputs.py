@@ -5,10 +5,11 @@ not grow with the length of a line."""
 
 import os
 import resource
+import subprocess
 
 import pytest
 
-from toolrun import SANITIZED, run
+from toolrun import SANITIZED, program, run
 
 GRAPH = b"digraph G { a -> b; b -> a; a -> c }\n"
 STDIN = "the standard input"
@@ -150,3 +151,23 @@ def test_a_line_longer_than_the_memory_allowed_is_read(folder, prog):
     r = run(prog, *OPTIONS.get(prog, []), "long.gv", "/dev/zero", cwd=folder, preexec_fn=limited)
     assert r.err == b"Can't read /dev/zero: NUL byte in input\n"
     assert r.status == 1 and b"digraph L {" in r.out
+
+
+# Runs that write nothing to the standard output succeed with it closed; a
+# run that writes to it still fails (each program's own suite checks that).
+UNUSED_STDOUT = [
+    ("passgraph", ["-p", "g.gv"], 0),
+    ("unflatten", ["-o", "out.gv", "g.gv"], 0),
+    ("acyclic", ["-o", "out.gv", "other.gv"], 0),
+    ("dot", ["-Tsvg", "-o", "out.svg", "g.gv"], 0),
+    ("passgraph", ["g.gv"], 1),
+]
+
+
+@pytest.mark.parametrize("prog, args, status", UNUSED_STDOUT,
+                         ids=[f"{p} {' '.join(a)}" for p, a, _ in UNUSED_STDOUT])
+def test_a_closed_standard_output_that_is_not_written_is_no_failure(folder, prog, args, status):
+    command = " ".join(f"'{a}'" for a in [program(prog), *args])
+    r = subprocess.run(f"exec {command} >&-", shell=True, cwd=folder, capture_output=True, timeout=60)
+    assert r.returncode == status
+    assert (r.stderr == b"") == (status == 0)

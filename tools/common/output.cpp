@@ -105,7 +105,10 @@ int flush_error(FILE *f) {
 void check_stdout_at_exit() {
     int err = flush_error(stdout);
     errno = 0;
-    if (std::fclose(stdout) != 0 && !err)
+    // Every write that failed has been noted by now.  A standard output
+    // that was closed from the start, with nothing written to it (a check
+    // only, an -o file), fails only to close (EBADF): nothing was lost.
+    if (std::fclose(stdout) != 0 && !err && errno != EBADF)
         err = errno ? errno : EIO;
     if (err) {
         output_report_failure("standard output", err);

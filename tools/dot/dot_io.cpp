@@ -75,7 +75,9 @@ ssize_t checked_write(void *cookie, const char *buf, size_t size) {
 int checked_close(void *cookie) {
     auto *o = static_cast<checked_output *>(cookie);
     o->open = false;
-    if (close(o->fd) != 0)
+    // EBADF: the descriptor was closed from the start; a write to it would
+    // have failed and been noted first.
+    if (close(o->fd) != 0 && errno != EBADF)
         note(o, errno);
     report(o);
     errno = o->error;
