@@ -16,7 +16,7 @@ import networkx as nx
 from benchlib import BIN, WORK, row, write_random_digraph
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "lib"))
-from dotedges import graph  # noqa: E402
+from dotout import graph  # noqa: E402
 
 RUNS = 3
 TIME = "/usr/bin/time"  # reports the peak memory of the program alone

@@ -5,11 +5,10 @@ not grow with the length of a line."""
 
 import os
 import resource
-import subprocess
 
 import pytest
 
-from toolrun import SANITIZED, program, run
+from toolrun import SANITIZED, run
 
 GRAPH = b"digraph G { a -> b; b -> a; a -> c }\n"
 STDIN = "the standard input"
@@ -153,21 +152,54 @@ def test_a_line_longer_than_the_memory_allowed_is_read(folder, prog):
     assert r.status == 1 and b"digraph L {" in r.out
 
 
-# Runs that write nothing to the standard output succeed with it closed; a
-# run that writes to it still fails (each program's own suite checks that).
+# How each program names itself when started as bin/NAME, its failure status,
+# and the options that make it write what it reads to the standard output
+# (other.gv is acyclic, so nothing else is said).
+WRITERS = {
+    "passgraph": ("passgraph", 1, []),
+    "slimlink": ("bin/slimlink", 1, []),
+    "acyclic": ("bin/acyclic", 255, []),
+    "prune": ("prune", 1, ["-n", "x"]),
+    "unflatten": ("bin/unflatten", 255, ["-l", "2"]),
+    "dot": ("dot", 1, ["-Tsvg"]),
+}
+LOST = {"full": "No space left on device", "closed": "Bad file descriptor"}
+
+
+def run_lost(folder, prog, args, lost):
+    """prog, started as bin/prog, with its standard output full or closed."""
+    close = (lambda: os.close(1)) if lost == "closed" else None
+    with open("/dev/full", "wb") as full:
+        return run(prog, *args, cwd=folder, argv0=f"bin/{prog}", stdout=full, preexec_fn=close,
+                   timeout=60)
+
+
+@pytest.mark.parametrize("lost", LOST)
+@pytest.mark.parametrize("prog", WRITERS)
+def test_output_that_cannot_be_written_fails_the_run(folder, prog, lost):
+    name, status, options = WRITERS[prog]
+    r = run_lost(folder, prog, [*options, "other.gv"], lost)
+    assert (r.status, r.err) == (status, f"{name}: error writing standard output: {LOST[lost]}\n".encode())
+
+
+@pytest.mark.parametrize("prog", ["acyclic", "unflatten", "dot"])
+def test_output_file_that_cannot_be_written_fails_the_run(folder, prog):
+    name, status, options = WRITERS[prog]
+    r = run_lost(folder, prog, [*options, "-o", "/dev/full", "other.gv"], "closed")
+    assert (r.status, r.err) == (status, f"{name}: error writing /dev/full: No space left on device\n".encode())
+
+
+# Runs that write nothing to the standard output succeed with it lost.
 UNUSED_STDOUT = [
-    ("passgraph", ["-p", "g.gv"], 0),
-    ("unflatten", ["-o", "out.gv", "g.gv"], 0),
-    ("acyclic", ["-o", "out.gv", "other.gv"], 0),
-    ("dot", ["-Tsvg", "-o", "out.svg", "g.gv"], 0),
-    ("passgraph", ["g.gv"], 1),
+    ("passgraph", ["-p", "g.gv"]),
+    ("unflatten", ["-o", "out.gv", "g.gv"]),
+    ("acyclic", ["-o", "out.gv", "other.gv"]),
+    ("dot", ["-Tsvg", "-o", "out.svg", "g.gv"]),
 ]
 
 
-@pytest.mark.parametrize("prog, args, status", UNUSED_STDOUT,
-                         ids=[f"{p} {' '.join(a)}" for p, a, _ in UNUSED_STDOUT])
-def test_a_closed_standard_output_that_is_not_written_is_no_failure(folder, prog, args, status):
-    command = " ".join(f"'{a}'" for a in [program(prog), *args])
-    r = subprocess.run(f"exec {command} >&-", shell=True, cwd=folder, capture_output=True, timeout=60)
-    assert r.returncode == status
-    assert (r.stderr == b"") == (status == 0)
+@pytest.mark.parametrize("lost", LOST)
+@pytest.mark.parametrize("prog, args", UNUSED_STDOUT, ids=[f"{p} {' '.join(a)}" for p, a in UNUSED_STDOUT])
+def test_a_lost_standard_output_that_is_not_written_is_no_failure(folder, prog, args, lost):
+    r = run_lost(folder, prog, args, lost)
+    assert (r.status, r.err) == (0, b"")

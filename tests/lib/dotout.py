@@ -1,14 +1,18 @@
 """Reads back the DOT text that the programs write (cgraph's writer), as far
 as the tests need it: graphs of nodes and edges with their attributes, no
-subgraphs.  Edges keep the order in which they were written."""
+subgraphs.  Edges keep the order in which they were written; an edge's
+ports (written as tail:port -> head:port) are its tailport and headport
+attributes, as cgraph holds them."""
 
 import re
 from dataclasses import dataclass, field
+from typing import NamedTuple
 
-_ID = r'(?:"(?:[^"\\]|\\.)*"|[^\s;\[\]"]+)'
+_ID = r'(?:"(?:[^"\\]|\\.)*"|[^\s:;,=\[\]"]+)'
 _HEAD = re.compile(r'^(strict )?(di)?graph ?(' + _ID + r')? ?\{$')
-_EDGE = re.compile(r'^(' + _ID + r') -[->] (' + _ID + r')(?:\t\[(.*)\])?;$')
-_NODE = re.compile(r'^(' + _ID + r')(?:\t\[(.*)\])?;$')
+_END = r'(?:\t\[(.*)\])?;$'
+_EDGE = re.compile(r'^(' + _ID + r')(?::(' + _ID + r'))? -[->] (' + _ID + r')(?::(' + _ID + r'))?' + _END)
+_NODE = re.compile(r'^(' + _ID + r')' + _END)
 _ATTR = re.compile(r'(' + _ID + r')=(' + _ID + r')(?:,\s*|$)')
 
 
@@ -31,6 +35,20 @@ def attrs(text):
     return out
 
 
+class Edge(NamedTuple):
+    tail: str
+    head: str
+    attrs: dict
+
+    @property
+    def tailport(self):
+        return self.attrs.get("tailport", "")
+
+    @property
+    def headport(self):
+        return self.attrs.get("headport", "")
+
+
 @dataclass
 class Graph:
     name: str
@@ -38,7 +56,7 @@ class Graph:
     strict: bool
     defaults: dict = field(default_factory=dict)  # 'node'/'edge'/'graph' -> attrs
     nodes: dict = field(default_factory=dict)     # name -> attrs, in order of appearance
-    edges: list = field(default_factory=list)     # (tail, head, attrs), as written
+    edges: list = field(default_factory=list)     # Edge, as written
 
 
 def parse(text):
@@ -69,13 +87,24 @@ def parse(text):
             continue
         m = _EDGE.match(stmt)
         if m:
-            t, h = _unquote(m.group(1)), _unquote(m.group(2))
+            t, h = _unquote(m.group(1)), _unquote(m.group(3))
             for n in (t, h):
                 g.nodes.setdefault(n, {})
-            g.edges.append((t, h, attrs(m.group(3))))
+            a = attrs(m.group(5))
+            for key, port in (("tailport", m.group(2)), ("headport", m.group(4))):
+                if port:
+                    a[key] = _unquote(port)
+            g.edges.append(Edge(t, h, a))
             continue
         m = _NODE.match(stmt)
         assert m, f"unexpected statement {stmt!r}"
         g.nodes.setdefault(_unquote(m.group(1)), {}).update(attrs(m.group(2)))
     assert g is None, "unterminated graph"
     return graphs
+
+
+def graph(text):
+    """The one graph of a text written by cgraph."""
+    found = parse(text)
+    assert len(found) == 1, text
+    return found[0]

@@ -6,7 +6,8 @@ usage: tests/stress/stress.py [BUILD_DIR] [INPUT...]
 Every built program runs on every input; a run must end by itself with a
 documented status (no signal, no sanitizer report, within the time limit).
 Then the input goes through a pipeline of all the filters, and what comes out
-of each stage must still parse.  Inputs are generated into a temporary folder,
+of each stage must still parse.  Some runs on million-node inputs must also
+give their one right answer (KNOWN).  Inputs are generated into a temporary folder,
 never stored.  Prints one line per run and a summary; exits 1 on any failure."""
 
 import os
@@ -84,11 +85,59 @@ def nested_subgraphs(f, depth=5000):
     f.write("}" * depth + "\n}\n")
 
 
+def closed_chain(f, n=1_000_000):
+    # A path whose last edge closes a cycle back to its start.
+    f.write("digraph C {\n")
+    f.writelines(f"n{i} -> n{i + 1};\n" for i in range(n - 1))
+    f.write(f"n{n - 1} -> n0 [label=closing];\n}}\n")
+
+
+def pruned_chain(f, n=1_000_000):
+    # The second parent of the middle node keeps the lower half.
+    f.write("digraph deep {\nroot -> c0;\n")
+    f.writelines(f"c{i} -> c{i + 1};\n" for i in range(n))
+    f.write(f"c{n} -> root;\nkeep -> c{n // 2};\n}}\n")
+
+
+def loose_nodes(f, n=1_000_000):
+    f.write("digraph loose {\n")
+    f.writelines(f"x{i};\n" for i in range(n))
+    f.write("}\n")
+
+
 INPUTS = {
     "chain-1M": chain, "star-1M": star, "complete-dag-2000": complete_dag,
     "graphs-100k": many_graphs, "attribute-10MB": huge_attribute,
     "every-byte-name": every_byte_name, "nested-subgraphs": nested_subgraphs,
 }
+# Runs whose whole answer is known, on the inputs above and on some of their
+# own: input -> [(program, argv, status, standard error, check of the
+# standard output)].  The inputs named only here get no other runs.
+N = 1_000_000
+
+
+def closing_edge_reversed(out):
+    closing = [line for line in out.split(b"\n") if b"closing" in line]
+    return closing == [f"\tn0 -> n{N - 1}\t[label=closing];".encode()] and len(out) > 10_000_000
+
+
+KNOWN = {
+    "chain-1M": [("acyclic", ["-n", "-v"], 0, b'Graph "chain" is acyclic\n', lambda out: out == b"")],
+    "star-1M": [("unflatten", ["-l", "3"], 0, b"", lambda out: out == (
+        "digraph star {\n" + "".join(f"\tn0 -> n{i}\t[minlen={(i - 1) % 3 + 1}];\n"
+                                     for i in range(1, N + 1)) + "}\n").encode())],
+    "cycle-1M": [("acyclic", ["-v"], 1, b'Graph "C" has cycles; 1 reversed edges\n',
+                  closing_edge_reversed)],
+    # The second parent of the middle node keeps the lower half.
+    "pruned-chain-1M": [("prune", ["-n", "root"], 0, b"", lambda out: out == (
+        "digraph deep {\n" + "".join(f"\tc{i} -> c{i + 1};\n" for i in range(N // 2, N))
+        + f"\tc{N} -> root;\n\tkeep -> c{N // 2};\n}}\n").encode())],
+    # Chains of four nodes: x0 -> x1 -> x2 -> x3, x4 -> ...
+    "loose-1M": [("unflatten", ["-c", "3"], 0, b"", lambda out: out == (
+        "digraph loose {\n" + "".join(f"\tx{i} -> x{i + 1}\t[style=invis];\n"
+                                       for i in range(N) if i % 4 != 3) + "}\n").encode())],
+}
+KNOWN_ONLY = {"cycle-1M": closed_chain, "pruned-chain-1M": pruned_chain, "loose-1M": loose_nodes}
 ENCODING = {"every-byte-name": "latin-1"}
 # Layout time grows much faster than the graph: dot lays out smaller graphs
 # of the same shapes (chain and star of 10,000 nodes, complete DAG of 30;
@@ -118,16 +167,42 @@ def run(prog, args, path, out=subprocess.DEVNULL):
     return proc, time.monotonic() - start
 
 
+def check_known(name, path, progs, work):
+    """The runs of KNOWN on one input; returns the number that failed."""
+    failures = 0
+    for prog, args, status, err, check in KNOWN.get(name, []):
+        if prog not in progs:
+            continue
+        out_path = os.path.join(work, f"{name}.{prog}.out")
+        with open(out_path, "wb") as out:
+            proc, secs = run(prog, args, path, out)
+        problem = "timed out" if proc is None else clean_end(proc, {status})
+        if not problem and proc.stderr != err:
+            problem = "unexpected standard error"
+        if not problem:
+            with open(out_path, "rb") as out:
+                problem = None if check(out.read()) else "unexpected standard output"
+        os.remove(out_path)
+        print(f"{'FAIL' if problem else 'ok  '} {name:18} answer of {prog} {' '.join(args):12} "
+              f"{secs:7.2f} s{'  ' + problem if problem else ''}", flush=True)
+        failures += bool(problem)
+    return failures
+
+
 def main():
     progs = [p for p in RUNS if os.path.exists(os.path.join(BIN, p))]
     failures = 0
     with tempfile.TemporaryDirectory(prefix="stress.") as work:
-        for name, make in INPUTS.items():
+        for name, make in {**INPUTS, **KNOWN_ONLY}.items():
             if ONLY and name not in ONLY:
                 continue
             path = os.path.join(work, name + ".gv")
             with open(path, "w", encoding=ENCODING.get(name, "utf-8")) as f:
                 make(f)
+            failures += check_known(name, path, progs, work)
+            if name in KNOWN_ONLY:
+                os.remove(path)
+                continue
             for prog in progs:
                 args, allowed = RUNS[prog]
                 inp = path

@@ -1,12 +1,9 @@
 """acyclic from the outside: options, texts, statuses, reversed copies."""
 
-import os
-import subprocess
-
 import pytest
 
-from dotedges import graph
-from toolrun import program, run
+from dotout import graph
+from toolrun import run
 
 
 def usage(name):
@@ -149,37 +146,3 @@ def test_unreadable_input_is_reported(tmp_path):
     assert (r.status, r.err) == (255, f"Can't read {tmp_path}: Is a directory\n".encode())
     r = run("acyclic", input=b"digraph { a -> b; \x00 c -> d;\n}\n")
     assert (r.status, r.out, r.err) == (255, b"", b"Can't read <stdin>: NUL byte in input\n")
-
-
-def test_write_failures_are_reported_and_fail():
-    with open("/dev/full", "wb") as full:
-        r = run("acyclic", "-v", input=TWO_WAY, stdout=full, argv0="ac")
-    assert r.status == 255
-    assert r.err == (b'Graph "G" has cycles; 1 reversed edges\n'
-                     b"ac: error writing standard output: No space left on device\n")
-    r = run("acyclic", "-o", "/dev/full", input=TWO_WAY, argv0="ac")
-    assert (r.status, r.err) == (255, b"ac: error writing /dev/full: No space left on device\n")
-    proc = subprocess.run(f'exec "{program("acyclic")}" >&-', shell=True, input=TWO_WAY.encode(),
-                          capture_output=True)
-    assert proc.returncode == 255
-    assert b"error writing standard output" in proc.stderr
-
-
-def chain(n, close):
-    body = "".join(f"n{i} -> n{i + 1};\n" for i in range(n - 1))
-    return "digraph C {\n" + body + (f"n{n - 1} -> n0 [label=closing];\n" if close else "") + "}\n"
-
-
-def test_million_node_chain_under_the_default_stack():
-    r = run("acyclic", "-n", "-v", input=chain(1_000_000, False), timeout=900)
-    assert (r.status, r.err) == (0, b'Graph "C" is acyclic\n')
-
-
-def test_million_node_path_closing_a_cycle_at_its_end(tmp_path):
-    out = tmp_path / "out.gv"
-    r = run("acyclic", "-v", "-o", str(out), input=chain(1_000_000, True), timeout=900)
-    assert (r.status, r.err) == (1, b'Graph "C" has cycles; 1 reversed edges\n')
-    with open(out) as f:
-        closing = [line for line in f if "closing" in line]
-    assert closing == ["\tn0 -> n999999\t[label=closing];\n"]
-    assert os.path.getsize(out) > 10_000_000

@@ -10,7 +10,7 @@ import re
 import networkx as nx
 import pytest
 
-from dotedges import graph
+from dotout import graph
 from toolrun import run
 
 PORTS = ["n", "s", "e", "w", "ne", "sw"]
@@ -111,7 +111,7 @@ def test_random_graphs(seed, strict):
             assert len(found) == 1, text
             e = found[0]
             plain = {x: y for x, y in attrs.items() if not x.endswith("port")}
-            assert {x: y for x, y in e.attrs.items() if x != "key"} == plain, text
+            assert {x: y for x, y in e.attrs.items() if x != "key" and not x.endswith("port")} == plain, text
             if k in copied:
                 assert (e.tail, e.head) == (h, t), text
                 assert (e.tailport, e.headport) == (attrs.get("headport", ""), attrs.get("tailport", ""))

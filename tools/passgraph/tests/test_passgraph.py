@@ -1,11 +1,8 @@
 """passgraph from the outside: options, texts, output and exit statuses."""
 
-import os
-import subprocess
-
 import pytest
 
-from toolrun import program, run
+from toolrun import run
 
 USAGE = (b"Usage: passgraph [-p?] <files>\n  -p - check for valid DOT\n"
          b"  -? - print usage\nIf no files are specified, stdin is used\n")
@@ -120,29 +117,6 @@ def test_large_graph_round_trips():
     assert r.out.count(b" -> ") == n
     again = run("passgraph", input=r.out, timeout=300)
     assert again.out == r.out
-
-
-def test_write_failure_is_reported_and_fails(files):
-    g = files("g.gv", GOOD)
-    with open("/dev/full", "wb") as full:
-        r = run("passgraph", g, stdout=full)
-    assert r.status != 0
-    assert r.err == b"passgraph: error writing standard output: No space left on device\n"
-
-
-def test_closed_stdout_fails(files):
-    g = files("g.gv", GOOD)
-    proc = subprocess.run(f'exec "{program("passgraph")}" "{g}" >&-', shell=True,
-                          capture_output=True)
-    assert proc.returncode != 0
-    assert proc.stderr.startswith(b"passgraph: error writing standard output: ")
-
-
-def test_check_only_with_full_stdout_succeeds(files):
-    g = files("g.gv", GOOD)
-    with open("/dev/full", "wb") as full:
-        r = run("passgraph", "-p", g, stdout=full)
-    assert (r.status, r.err) == (0, b"")
 
 
 def test_nul_byte_after_a_graph_does_not_pass_silently(files):

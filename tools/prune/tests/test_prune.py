@@ -2,13 +2,12 @@
 edges remain."""
 
 import random
-import subprocess
 
 import pytest
 
 import dotout
 from prune_model import Model
-from toolrun import program, run
+from toolrun import run
 
 USAGE = ("Usage: {} [options] [<files>]\n\nOptions:\n"
          "  -h :           Print this message\n"
@@ -186,28 +185,3 @@ def test_random_graphs_agree_with_the_model(seed):
         assert [(t, h) for t, h, _ in g.edges] == m.written_edges()
         assert {n: a for n, a in g.nodes.items() if a} == m.attrs
     assert r.err == "".join(log).encode()
-
-
-def test_chain_of_a_million_below_the_named_node():
-    n = 1_000_000
-    text = "digraph deep {\nroot -> c0;\n" + "".join(f"c{i} -> c{i + 1};\n" for i in range(n))
-    text += f"c{n} -> root;\nkeep -> c{n // 2};\n}}\n"
-    r = run("prune", "-n", "root", input=text, timeout=600)
-    assert (r.status, r.err) == (0, b"")
-    # The second parent of the middle node keeps the lower half.
-    assert r.out == ("digraph deep {\n" + "".join(f"\tc{i} -> c{i + 1};\n" for i in range(n // 2, n))
-                     + f"\tc{n} -> root;\n\tkeep -> c{n // 2};\n}}\n").encode()
-
-
-def test_write_failure_is_reported_and_fails():
-    with open("/dev/full", "wb") as full:
-        r = run("prune", "-n", "a", input="digraph { a -> b }", stdout=full, argv0="bin/prune")
-    assert r.status == 1
-    assert r.err == b"prune: error writing standard output: No space left on device\n"
-
-
-def test_closed_stdout_fails():
-    proc = subprocess.run(f'echo "digraph {{ a }}" | exec "{program("prune")}" >&-',
-                          shell=True, capture_output=True)
-    assert proc.returncode == 1
-    assert proc.stderr.startswith(b"prune: error writing standard output: ")

@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from dotedges import graph, graphs
+from dotout import graph, parse
 from toolrun import SANITIZED, program, run
 
 
@@ -64,7 +64,7 @@ def test_cycles_are_warned_about_once_per_graph_and_kept():
                      b"cycle involves edge v -> u\n"
                      b"warning: H has cycle(s), transitive reduction not unique\n"
                      b"cycle involves edge r -> p\n")
-    g, h = graphs(r.out)
+    g, h = parse(r.out)
     assert sorted((e.tail, e.head) for e in g.edges) == [("u", "v"), ("u", "x"), ("v", "u"),
                                                          ("x", "y"), ("y", "x")]
     assert sorted((e.tail, e.head) for e in h.edges) == [("p", "q"), ("q", "r"), ("r", "p")]
@@ -103,14 +103,7 @@ def test_inputs_follow_the_sequencer_and_failures_keep_status_0(tmp_path):
     r = run("slimlink", str(a), "missing.gv", str(bad), "-", input="digraph S { s -> t }")
     assert r.status == 0
     assert r.err.startswith(b"Can't open missing.gv\nError: " + str(bad).encode())
-    assert [g.name for g in graphs(r.out)] == ["A", "S"]
-
-
-def test_write_failure_is_reported_and_fails():
-    with open("/dev/full", "wb") as full:
-        r = run("slimlink", input="digraph G { a -> b }", stdout=full, argv0="sl")
-    assert r.status == 1
-    assert r.err == b"sl: error writing standard output: No space left on device\n"
+    assert [g.name for g in parse(r.out)] == ["A", "S"]
 
 
 def long_path_graph(k):

@@ -6,7 +6,7 @@ import random
 import networkx as nx
 import pytest
 
-from dotedges import graphs
+from dotout import parse
 from toolrun import run
 
 
@@ -57,7 +57,7 @@ def test_kept_edges_equal_the_reference_reduction(seed):
     cases = [random_dag(rnd, f"G{i}") for i in range(100)]
     r = run("slimlink", input="".join(text for text, _, _ in cases))
     assert (r.status, r.err) == (0, b"")
-    out = graphs(r.out)
+    out = parse(r.out)
     assert len(out) == len(cases)
     for g, (text, labelled, nodes) in zip(out, cases):
         got = sorted((e.tail, e.head, int(e.attrs["label"])) for e in g.edges)

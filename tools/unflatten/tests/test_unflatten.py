@@ -2,7 +2,6 @@
 values in edge order and the invisible chain edges."""
 
 import random
-import subprocess
 
 import pytest
 
@@ -242,42 +241,3 @@ def test_random_graphs_agree_with_the_model(stagger, chain, fans):
         m = Model(nodes, edges).run(stagger, chain, fans)
         assert set(g.nodes) == set(nodes)
         assert g.edges == m.written_edges(), graph_text(nodes, edges)
-
-
-def test_a_million_leaf_edges_on_one_node():
-    n = 1_000_000
-    text = "digraph wide {\n" + "".join(f"hub -> x{i};\n" for i in range(n)) + "}\n"
-    r = run("unflatten", "-l", "3", input=text, timeout=600)
-    assert (r.status, r.err) == (0, b"")
-    assert r.out == ("digraph wide {\n" + "".join(f"\thub -> x{i}\t[minlen={i % 3 + 1}];\n"
-                                                   for i in range(n)) + "}\n").encode()
-
-
-def test_a_million_edge_less_nodes_in_chains():
-    n = 1_000_000
-    text = "digraph loose {\n" + "".join(f"x{i};\n" for i in range(n)) + "}\n"
-    r = run("unflatten", "-c", "3", input=text, timeout=600)
-    assert (r.status, r.err) == (0, b"")
-    # Chains of four nodes: x0 -> x1 -> x2 -> x3, x4 -> ...
-    assert r.out == ("digraph loose {\n" + "".join(f"\tx{i} -> x{i + 1}\t[style=invis];\n"
-                                                    for i in range(n) if i % 4 != 3) + "}\n").encode()
-
-
-def test_write_failure_on_stdout():
-    with open("/dev/full", "wb") as full:
-        r = run("unflatten", "-l", "2", input="digraph { a -> b }", stdout=full, argv0="unflatten")
-    assert r.status == 255
-    assert r.err == b"unflatten: error writing standard output: No space left on device\n"
-
-
-def test_write_failure_on_the_output_file():
-    r = run("unflatten", "-o", "/dev/full", input="digraph { a -> b }", argv0="unflatten")
-    assert (r.status, r.out) == (255, b"")
-    assert r.err == b"unflatten: error writing /dev/full: No space left on device\n"
-
-
-def test_closed_stdout_fails():
-    proc = subprocess.run(f'echo "digraph {{ a }}" | exec "{PROG}" >&-',
-                          shell=True, capture_output=True)
-    assert proc.returncode == 255
-    assert proc.stderr.startswith(f"{PROG}: error writing standard output: ".encode())
