@@ -32,10 +32,6 @@ def program(name):
     return os.path.join(BIN, name)
 
 
-def built_programs():
-    return [p for p in PROGRAMS if os.path.exists(program(p))]
-
-
 def run(name, *args, input=b"", cwd=None, timeout=120, stdout=None, argv0=None, stdin=None,
         preexec_fn=None):
     """Runs a program with bytes (or str) on stdin; returns its Result.

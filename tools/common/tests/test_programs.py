@@ -8,7 +8,7 @@ import subprocess
 
 import pytest
 
-from toolrun import BIN, SANITIZED, built_programs, program, run
+from toolrun import BIN, PROGRAMS, SANITIZED, program, run
 
 # The programs' failure status on running out of memory, and the message.
 FILTERS = {
@@ -29,7 +29,7 @@ needs_own_allocator = pytest.mark.skipif(
     SANITIZED, reason="a sanitizer build allocates through the sanitizer")
 
 
-@pytest.mark.parametrize("name", built_programs())
+@pytest.mark.parametrize("name", PROGRAMS)
 def test_help_is_the_usage_text(name):
     usage = run(name, "-?")
     helped = run(name, "--help")
@@ -39,7 +39,7 @@ def test_help_is_the_usage_text(name):
 
 def test_version_is_one_line_with_one_project_version():
     versions = set()
-    for name in built_programs():
+    for name in PROGRAMS:
         r = run(name, "--version")
         assert (r.status, r.err) == (0, b""), name
         m = re.fullmatch(rf"{name} \(graphkit\) (\d+\.\d+\.\d+), (cgraph|gvc) \d+\.\d+\S*\n", r.text)

@@ -6,7 +6,7 @@ import subprocess
 
 import pytest
 
-from toolrun import built_programs, program
+from toolrun import PROGRAMS, program
 
 FTZ = 0x8000
 DAZ = 0x0040
@@ -23,12 +23,8 @@ def mxcsr_at_main(name):
     return int(m.group(1), 16)
 
 
-def test_passgraph_is_built():
-    assert "passgraph" in built_programs()
-
-
 @pytest.mark.skipif(not shutil.which("gdb"), reason="gdb is not installed")
-@pytest.mark.parametrize("name", built_programs())
+@pytest.mark.parametrize("name", PROGRAMS)
 def test_fast_fp_modes_set_before_main(name):
     mxcsr = mxcsr_at_main(name)
     assert mxcsr & FTZ, hex(mxcsr)
