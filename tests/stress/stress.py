@@ -7,8 +7,9 @@ Every built program runs on every input; a run must end by itself with a
 documented status (no signal, no sanitizer report, within the time limit).
 Then the input goes through a pipeline of all the filters, and what comes out
 of each stage must still parse.  Some runs on million-node inputs must also
-give their one right answer (KNOWN).  Inputs are generated into a temporary folder,
-never stored.  Prints one line per run and a summary; exits 1 on any failure."""
+give their one right answer (KNOWN).  Inputs are generated into a temporary
+folder, never stored.  Prints one line per run and a summary; exits 1 on any
+failure."""
 
 import os
 import subprocess
@@ -21,6 +22,7 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else
 BIN = os.path.join(BUILD, "bin")
 ONLY = sys.argv[2:]
 LIMIT = 600  # seconds per run
+N = 1_000_000  # nodes of the large inputs
 
 # name -> (argv after the program name, statuses that are a clean end)
 RUNS = {
@@ -34,13 +36,13 @@ RUNS = {
 PIPELINE = ["passgraph", "slimlink", "acyclic", "prune", "unflatten"]
 
 
-def chain(f, n=1_000_000):
+def chain(f, n=N):
     f.write("digraph chain {\n")
     f.writelines(f"n{i} -> n{i + 1};\n" for i in range(n - 1))
     f.write("}\n")
 
 
-def star(f, n=1_000_000):
+def star(f, n=N):
     f.write("digraph star {\n")
     f.writelines(f"n0 -> n{i};\n" for i in range(1, n + 1))
     f.write("}\n")
@@ -85,21 +87,20 @@ def nested_subgraphs(f, depth=5000):
     f.write("}" * depth + "\n}\n")
 
 
-def closed_chain(f, n=1_000_000):
+def closed_chain(f, n=N):
     # A path whose last edge closes a cycle back to its start.
     f.write("digraph C {\n")
     f.writelines(f"n{i} -> n{i + 1};\n" for i in range(n - 1))
     f.write(f"n{n - 1} -> n0 [label=closing];\n}}\n")
 
 
-def pruned_chain(f, n=1_000_000):
-    # The second parent of the middle node keeps the lower half.
+def pruned_chain(f, n=N):
     f.write("digraph deep {\nroot -> c0;\n")
     f.writelines(f"c{i} -> c{i + 1};\n" for i in range(n))
     f.write(f"c{n} -> root;\nkeep -> c{n // 2};\n}}\n")
 
 
-def loose_nodes(f, n=1_000_000):
+def loose_nodes(f, n=N):
     f.write("digraph loose {\n")
     f.writelines(f"x{i};\n" for i in range(n))
     f.write("}\n")
@@ -113,7 +114,6 @@ INPUTS = {
 # Runs whose whole answer is known, on the inputs above and on some of their
 # own: input -> [(program, argv, status, standard error, check of the
 # standard output)].  The inputs named only here get no other runs.
-N = 1_000_000
 
 
 def closing_edge_reversed(out):
