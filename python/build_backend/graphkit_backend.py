@@ -144,7 +144,7 @@ def build_wheel(wheel_directory, config_settings=None, metadata_directory=None):
     if numpy_modules:
         try:
             import numpy  # noqa: F401  (what the CMake build asks too)
-        except ImportError:
+        except Exception:
             raise _numpy_missing("import") from None
     with tempfile.TemporaryDirectory(prefix="graphkit-wheel-") as work:
         stage = os.path.join(work, "stage")
