@@ -58,7 +58,9 @@ subtest 'INSTALL_BASE: build, test, install, load from there' => sub {
     run_in($dir, $^X, 'Makefile.PL', "INSTALL_BASE=$base");
     my $meta = decode_json(do { local (@ARGV, $/) = "$dir/MYMETA.json"; <> });
     is($meta->{name}, 'graphkit', 'META names the distribution');
-    ok($meta->{version}, 'and its version');
+    my ($project) = do { local (@ARGV, $/) = "$source/../CMakeLists.txt"; <> }
+        =~ /\bproject\s*\(\s*graphkit\b[^)]*\bVERSION\s+([0-9.]+)/;
+    is($meta->{version} =~ s/^v//r, $project, 'and its version, the project\'s');
     is_deeply([sort keys %{$meta->{provides}}], [sort map { $_->[0] } @modules], 'and the three modules');
     ok(exists $meta->{prereqs}{runtime}{requires}{XSLoader}, 'and the prerequisites');
     run_in($dir, $make, 'WERROR=-Werror');
