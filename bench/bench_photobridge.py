@@ -6,6 +6,7 @@ pixels made into PPM, Tk's own reader; Tk's own PPM writer, parsed back into
 RGBA pixels)."""
 
 import os
+import site
 import sys
 import time
 
@@ -14,9 +15,10 @@ if not os.environ.get("DISPLAY"):
 
 from benchlib import BUILD, row
 
-sys.path[:0] = [os.path.join(BUILD, "python-lib"),
-                os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python",
+sys.path[:0] = [os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "python",
                              "photobridge", "testing")]
+# A site folder: its .pth file brings the stand-in for Vitra's finder module.
+site.addsitedir(os.path.join(BUILD, "python-lib"))
 
 import tkinter  # noqa: E402
 

@@ -64,3 +64,12 @@ function(add_perl_xs_module target)
   install(TARGETS ${target} LIBRARY DESTINATION ${PERL_INSTALL_DIR}/auto/${pkg_path})
   install(DIRECTORY ${A_PM_DIR}/ DESTINATION ${PERL_INSTALL_DIR} FILES_MATCHING PATTERN "*.pm")
 endfunction()
+
+# The Perl distribution's own build (perl/Makefile.PL), as a Perl user runs
+# it, from a copy of perl/: make, make test, make install with INSTALL_BASE,
+# PREFIX and DESTDIR, the installed modules' loading and tests.
+if(NOT SANITIZE)
+  add_test(NAME perl.dist COMMAND prove ${CMAKE_SOURCE_DIR}/perl/xt/dist.t
+    WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
+  set_tests_properties(perl.dist PROPERTIES TIMEOUT 900)
+endif()

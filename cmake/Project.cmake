@@ -105,13 +105,13 @@ function(add_prove_suite name)
     COMMAND prove -r -I${PERL_BUILD_LIB} ${A_DIR}
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
   set_tests_properties(${name} PROPERTIES TIMEOUT ${A_TIMEOUT}
-    ENVIRONMENT "PERL_BUILD_LIB=${PERL_BUILD_LIB};BUILD_DIR=${CMAKE_BINARY_DIR}")
+    ENVIRONMENT "BUILD_DIR=${CMAKE_BINARY_DIR}")
   if(SANITIZER_SUITES)
     set(asan_lib ${ASAN_BUILD_DIR}/perl-lib)
     add_test(NAME asan.${name}
       COMMAND prove -r -I${asan_lib} ${A_DIR}
       WORKING_DIRECTORY ${CMAKE_SOURCE_DIR})
     set_tests_properties(asan.${name} PROPERTIES TIMEOUT ${A_TIMEOUT} FIXTURES_REQUIRED asan
-      ENVIRONMENT "PERL_BUILD_LIB=${asan_lib};BUILD_DIR=${ASAN_BUILD_DIR};${MODULE_SANITIZER_ENV}")
+      ENVIRONMENT "BUILD_DIR=${ASAN_BUILD_DIR};${MODULE_SANITIZER_ENV}")
   endif()
 endfunction()

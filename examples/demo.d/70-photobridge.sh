@@ -3,15 +3,20 @@
 # PNG, and read back into image memory with PyRastraPhotoGet.
 set -eu
 top=$(cd "$(dirname "$0")/../.." && pwd)
-export PYTHONPATH="$BUILD/python-lib:$top/python/photobridge/testing"
+export PYTHONPATH="$top/python/photobridge/testing"
 run=""
 if [ -z "${DISPLAY:-}" ]; then
     run="xvfb-run -a"   # no screen: a virtual display
 fi
 $run /usr/bin/python3 - "$OUT" <<'PY'
+import os
+import site
 import sys
 import tkinter
 
+# The build's module folder as a site folder: its .pth file brings the
+# stand-in for the Vitra package's finder module.
+site.addsitedir(os.path.join(os.environ["BUILD"], "python-lib"))
 from imagerecord import ImageRecord
 from Vitra import _photobridge
 

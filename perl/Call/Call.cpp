@@ -134,6 +134,34 @@ int call_perl_filter(pTHX_ my_cxt_t* my_cxtp, int idx, SV* my_sv, SV* buf_sv, bo
     return status;
 }
 
+I32 filter_call(pTHX_ int idx, SV* buf_sv, int maxlen);
+
+// Takes entry idx out of the parser's filter chain; the later entries move
+// up.  The host's own removal can only pop the chain's last entry, which
+// inside evalbytes is the interpreter's own filter, not ours.  Callers at
+// lower indexes are unaffected, and those at higher ones have returned.
+void remove_filter_entry(pTHX_ SSize_t idx)
+{
+    AV* const filters = PL_parser->rsfp_filters;
+    SV** const items = AvARRAY(filters);
+    const SSize_t last = AvFILLp(filters);
+    SV* const gone = items[idx];
+    Move(items + idx + 1, items + idx, last - idx, SV*);
+    items[last] = nullptr;
+    AvFILLp(filters) = last - 1;
+    SvREFCNT_dec(gone);
+}
+
+bool is_our_entry(SV* entry)
+{
+    return entry && SvTYPE(entry) == SVt_PVIO && IoANY(entry) == FPTR2DPTR(void*, filter_call);
+}
+
+bool have_filters(pTHX)
+{
+    return PL_parser && PL_parser->rsfp_filters;
+}
+
 // The chain calls this when the parser (or a filter above this one) needs
 // more source: maxlen 0 asks for one line, maxlen > 0 for at most maxlen
 // bytes, appended to buf_sv.  Handing out pending text only advances the
@@ -200,7 +228,10 @@ I32 filter_call(pTHX_ int idx, SV* buf_sv, int maxlen)
             if (MY_CXT.trace_enabled)
                 Perl_warn_nocontext("filter_read %d returned %d , returning %ld\n", idx, status,
                                     delivered ? delivered : static_cast<long>(status));
-            filter_del(filter_call);
+            // Our own entry, wherever it sits in the chain.
+            if (have_filters(aTHX) && idx <= AvFILLp(PL_parser->rsfp_filters) &&
+                AvARRAY(PL_parser->rsfp_filters)[idx] == my_sv)
+                remove_filter_entry(aTHX_ idx);
             return status < 0 ? status : static_cast<I32>(delivered);
         }
     }
@@ -265,23 +296,32 @@ XS_INTERNAL(xs_filter_del)
         croak_xs_usage(cv, "");
     dMY_CXT;
     const int i = MY_CXT.current_index;
-    if (PL_parser && PL_parser->rsfp_filters && i >= 0 && i <= av_len(PL_parser->rsfp_filters)) {
+    if (have_filters(aTHX) && i >= 0 && i <= av_len(PL_parser->rsfp_filters)) {
         SV** const entry = av_fetch(PL_parser->rsfp_filters, i, 0);
         // Only an entry of this module carries the active field.
-        if (entry && *entry && SvTYPE(*entry) == SVt_PVIO &&
-            IoANY(*entry) == FPTR2DPTR(void*, filter_call) && active(*entry))
+        if (entry && is_our_entry(*entry) && active(*entry))
             active(*entry) = 0;
     }
     XSRETURN_EMPTY;
 }
 
-// unimport(...): asks the parser to remove this module's filter.
+// unimport(...): removes this module's filter that is last in the chain,
+// the one the host would remove in a file.  Entries of others after it (the
+// interpreter's own inside evalbytes) stay.
 XS_INTERNAL(xs_unimport)
 {
     dXSARGS;
     if (items > 0)
         (void)SvPV_nolen(ST(0));
-    filter_del(filter_call);
+    if (have_filters(aTHX)) {
+        AV* const filters = PL_parser->rsfp_filters;
+        for (SSize_t i = AvFILLp(filters); i >= 0; --i) {
+            if (is_our_entry(AvARRAY(filters)[i])) {
+                remove_filter_entry(aTHX_ i);
+                break;
+            }
+        }
+    }
     XSRETURN_EMPTY;
 }
 

@@ -48,16 +48,29 @@ int resolve_types(PyUFuncObject *ufunc, NPY_CASTING casting, PyArrayObject **ope
 }
 
 // An operand a that is no ndarray (a list, a tuple, a scalar) numpy turns
-// into a fresh array, adds into, and drops with the sums.  That is refused
+// into a fresh array, adds into, and drops with the sums.  So does an int64
+// a that is misaligned or byte-swapped: numpy casts it into a buffer and,
+// below its buffer size, never writes the buffer back.  Type numbers ignore
+// byte order, and the resolver sees neither case, so both are refused here,
 // before numpy sees the call: the function's type is numpy's ufunc type with
 // only the call slot replaced by this check.
 PyObject *checked_call(PyObject *ufunc, PyObject *args, PyObject *kwargs)
 {
-    if (PyTuple_GET_SIZE(args) > 0 && !PyArray_Check(PyTuple_GET_ITEM(args, 0))) {
-        PyErr_Format(PyExc_TypeError,
-                     "inplace_add: operand a must be a signed 64-bit integer array, not %.200s",
-                     Py_TYPE(PyTuple_GET_ITEM(args, 0))->tp_name);
-        return nullptr;
+    if (PyTuple_GET_SIZE(args) > 0) {
+        PyObject *a = PyTuple_GET_ITEM(args, 0);
+        if (!PyArray_Check(a)) {
+            PyErr_Format(PyExc_TypeError,
+                         "inplace_add: operand a must be a signed 64-bit integer array, not %.200s",
+                         Py_TYPE(a)->tp_name);
+            return nullptr;
+        }
+        auto *array = reinterpret_cast<PyArrayObject *>(a);
+        if (PyArray_EquivTypenums(PyArray_TYPE(array), NPY_LONG) &&
+            (!PyArray_ISALIGNED(array) || !PyArray_ISNOTSWAPPED(array))) {
+            PyErr_SetString(PyExc_TypeError,
+                            "inplace_add: operand a must be an aligned int64 array in native byte order");
+            return nullptr;
+        }
     }
     return PyUFunc_Type.tp_call(ufunc, args, kwargs);
 }

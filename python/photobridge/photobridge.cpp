@@ -4,6 +4,7 @@
 // handed the record's own block, and the get copies Tk's rows as they are.
 #include "tk_slots.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -45,8 +46,14 @@ std::string_view mode_name(const void *record) {
 bool is_4_byte_mode(std::string_view mode) { return mode.starts_with("RGB"); }
 
 // The record address written in decimal; text that is no number gives 0.
+// A number that overflowed (strtol then clamps it) or is negative is no
+// address in this process either, and gives 0 too.
 const void *record_address(const char *text) {
-    return reinterpret_cast<const void *>(std::strtol(text, nullptr, 10));
+    errno = 0;
+    const long value = std::strtol(text, nullptr, 10);
+    if (errno == ERANGE || value < 0)
+        return nullptr;
+    return reinterpret_cast<const void *>(value);
 }
 
 int fail(Tcl_Interp *interp, const char *message) {

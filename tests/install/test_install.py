@@ -86,7 +86,8 @@ def test_python_modules_import_from_the_prefix(prefix, python, module):
     if module in NUMPY_MODULES and ask(python, "import numpy")[0] != 0:
         pytest.skip(f"{python} has no numpy, so {module} is not built for it")
     lib = prefix / "lib" / "python3" / "site-packages"
-    rc, out, err = ask(python, f"import {module} as m; print(m.__file__)", PYTHONPATH=str(lib))
+    # As a site folder, whose .pth files are read (PYTHONPATH reads none).
+    rc, out, err = ask(python, f"import site; site.addsitedir({str(lib)!r}); import {module} as m; print(m.__file__)")
     assert rc == 0, err
     assert out.startswith(str(lib))
 

@@ -12,7 +12,7 @@ BEGIN {
 use threads;
 use threads::shared;
 use FindBin;
-use lib "$FindBin::Bin/lib", $ENV{PERL_BUILD_LIB} // ();
+use lib "$FindBin::Bin/lib";
 use Test::More;
 use RelayTest;
 require Relay::Rot13;

@@ -2,7 +2,10 @@
 use strict;
 use warnings;
 use Test::More;
-use Test::LeakTrace;
+BEGIN {
+    eval { require Test::LeakTrace; Test::LeakTrace->import; 1 }
+        or plan(skip_all => 'Test::LeakTrace not installed');
+}
 use Tie::Hash::MatchGroups;
 
 tie my %one, 'Tie::Hash::MatchGroups';

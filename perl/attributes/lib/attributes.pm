@@ -69,11 +69,17 @@ sub _apply {
 
 # Warnings and errors of the native half name the line that asked for the
 # attributes, not this file; warnings still reach the handler in place.
+# After a read from a filehandle the interpreter ends its messages with
+# ", <FH> line N."; Carp's short form leaves that out, so it is put back.
 sub _relocated {
     my ($msg) = @_;
-    return $msg if ref $msg || $msg !~ /\A(.*) at \Q${\__FILE__}\E line \d+\.\n\z/s;
+    return $msg if ref $msg
+        || $msg !~ /\A(.*) at \Q${\__FILE__}\E line \d+((?:, <.+?> (?:line|chunk) \d+)?)\.\n\z/s;
+    my $suffix = $2;
     require Carp;
-    return Carp::shortmess($1);
+    my $relocated = Carp::shortmess($1);
+    $relocated =~ s/(?=\.\n\z)/$suffix/;
+    return $relocated;
 }
 
 sub _at_caller {

@@ -130,5 +130,23 @@ subtest 'exports and misuse' => sub {
          qr/^A variable may not be unshared at /, '-shared on a variable');
 };
 
+# Once a filehandle has been read, messages end with ", <FH> line N.": they
+# are relocated all the same and keep that suffix, as the interpreter's own.
+subtest 'messages after a filehandle was read' => sub {
+    open my $fh, '<', \"one\ntwo\n" or die $!;
+    my $got = <$fh>;
+    $got = <$fh>;
+    sub after_read;
+    my @warnings;
+    local $SIG{__WARN__} = sub { push @warnings, @_ };
+    my $line = __LINE__ + 1;
+    my $error = eval { attributes->import(__PACKAGE__, \&after_read, 'prototype(x'); 1 } // $@;
+    is($error, "Unterminated attribute parameter in attribute list at ${\__FILE__} line $line, <\$fh> line 2.\n",
+       'error: the caller\'s line, then the filehandle\'s');
+    { use warnings; attributes->import(__PACKAGE__, \&after_read, 'prototype(c d)') }; $line = __LINE__;
+    like($warnings[0], qr/^Illegal character in prototype for \S*after_read : c d at \Q${\__FILE__}\E line $line, <\$fh> line 2\.\n\z/,
+         'warning: the caller\'s line, then the filehandle\'s');
+};
+
 our_copy_ok();
 done_testing;

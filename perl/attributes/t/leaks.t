@@ -4,7 +4,10 @@ use warnings;
 use FindBin;
 use lib "$FindBin::Bin/lib";
 use Test::More;
-use Test::LeakTrace;
+BEGIN {
+    eval { require Test::LeakTrace; Test::LeakTrace->import; 1 }
+        or plan(skip_all => 'Test::LeakTrace not installed');
+}
 use OurAttributes;
 use attributes qw(get reftype);
 

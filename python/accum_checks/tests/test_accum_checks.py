@@ -110,6 +110,27 @@ def test_b_is_converted_but_a_of_another_type_is_refused():
         ac.inplace_add(np.zeros(2, dtype=np.int64), np.array([1.5, 2.5]))
 
 
+# numpy would add into an aligned native copy of such an a and, below its
+# buffer size (8,192 elements), drop the copy: refused whatever the length.
+@pytest.mark.parametrize("n", [4, 8_191, 8_192, 20_000])
+def test_an_a_numpy_would_have_to_copy_is_refused(n):
+    misaligned = np.zeros(n, dtype=[("c", "u1"), ("v", "i8")])["v"]
+    swapped = np.zeros(n, dtype=">i8")
+    for a in (misaligned, swapped):
+        with pytest.raises(TypeError, match=r"^inplace_add: operand a must be an aligned int64 array "
+                                            r"in native byte order$"):
+            ac.inplace_add(a, np.arange(n, dtype=np.int64))
+        assert (a == 0).all()
+    # A strided view of aligned elements is used in place.
+    base = np.zeros((n, 3), dtype=np.int64)
+    ac.inplace_add(base[:, 1], np.arange(n, dtype=np.int64))
+    assert base[:, 1].tolist() == list(range(n)) and not base[:, ::2].any()
+    # So is an explicitly little-endian a, which is this machine's order.
+    little = np.zeros(n, dtype="<i8")
+    ac.inplace_add(little, np.ones(n, dtype=">i8"))
+    assert (little == 1).all()
+
+
 def test_operands_numpy_cannot_use():
     frozen = np.array([1, 2], dtype=np.int64)
     frozen.flags.writeable = False

@@ -21,9 +21,20 @@ def fake(name):
     return os.path.join(FAKES, name + ".so")
 
 
+# The build folder comes through PYTHONPATH, which reads no .pth files: the
+# one that brings the stand-in for Vitra's finder module is read as a site
+# folder would read it.
+READ_SITE_FILES = """
+import os, site, sys
+for _entry in list(sys.path):
+    if os.path.isfile(os.path.join(_entry, "graphkit_tkinter_finder.pth")):
+        site.addsitedir(_entry)
+"""
+exec(READ_SITE_FILES)
+
 # Makes the finder module name `lib` (or leaves out TKINTER_LIB when lib is
 # None) before the bridge is imported.
-CHILD_PRELUDE = """
+CHILD_PRELUDE = READ_SITE_FILES + """
 import ctypes, os, sys, types
 import Vitra
 

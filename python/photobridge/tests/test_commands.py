@@ -148,6 +148,11 @@ def test_missing_photo_and_bad_addresses(root, command, missing):
     assert error_of(root, command, bitmap, "12") == missing
     for text in ["0", "abc", "", "-", "0x10", " 0"]:
         assert error_of(root, command, img.name, text) == "bad name"
+    # Numbers no address of this process can have: overflowed, or negative.
+    rec = ImageRecord("L", 1, 1, b"\x40")
+    for text in ["9" * 30, "18446744073709551616", "9223372036854775808x", "-1", f"-{rec.address}",
+                 "-" + "9" * 30]:
+        assert error_of(root, command, img.name, text) == "bad name"
 
 
 def test_address_digits_followed_by_letters_are_the_number(root):

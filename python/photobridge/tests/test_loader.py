@@ -53,6 +53,40 @@ ctypes.CDLL(ctypes.util.find_library("tcl8.6"), mode=os.RTLD_GLOBAL)
     assert real_tk_child(setup) is True
 
 
+@needs_tkinter
+def test_without_a_vitra_package_the_stand_in_finder_serves():
+    out = run_child("""
+import _tkinter, json
+from Vitra import _photobridge
+finder = sys.modules["Vitra._tkinter_finder"]
+print(json.dumps([getattr(Vitra, "__file__", None), finder.__spec__.loader.__name__,
+                  finder.TKINTER_LIB == _tkinter.__file__]))
+""")
+    assert json.loads(out) == [None, "StandInLoader", True]
+
+
+@needs_tkinter
+def test_a_vitra_package_with_its_own_finder_is_used(tmp_path):
+    # The real package's folder, as an installation of ours beside it leaves
+    # it: its own files, and our module.
+    package = tmp_path / "Vitra"
+    package.mkdir()
+    (package / "__init__.py").write_text("REAL = True\n")
+    (package / "_tkinter_finder.py").write_text("import _tkinter\nTKINTER_LIB = _tkinter.__file__\nMINE = 1\n")
+    out = run_child(f"""
+import importlib.util
+ours = importlib.util.find_spec("Vitra._photobridge").origin
+for name in [n for n in sys.modules if n == "Vitra" or n.startswith("Vitra.")]:
+    del sys.modules[name]
+os.symlink(ours, os.path.join({str(package)!r}, os.path.basename(ours)))
+sys.path.insert(0, {str(tmp_path)!r})
+from Vitra import _photobridge
+import Vitra
+print(Vitra.REAL, sys.modules["Vitra._tkinter_finder"].MINE)
+""")
+    assert out.split() == ["True", "1"]
+
+
 # Imports the bridge over a fake library, installs the commands in the fake
 # interpreter, and offers put/get through the fake's own entry points.
 FAKE_SESSION = """
