@@ -15,11 +15,12 @@ void cgraph_reset_scanner();
 // which every agread without a discipline of its own reads.
 void cgraph_set_reader(int (*afread)(void *chan, char *buf, int bufsize));
 
-// Replaces the string writer and flush of the default I/O discipline, used
-// by agwrite; the ones replaced are stored in *putstr_was and *flush_was so
-// that the new ones can call them.
-void cgraph_set_writer(int (*putstr)(void *chan, const char *str), int (*flush)(void *chan),
-                       int (**putstr_was)(void *chan, const char *str), int (**flush_was)(void *chan));
+// cgraph's reader takes at most 16 KiB of a string or name per line, but its
+// writer puts a whole one on one line: a long attribute value written out
+// could not be read back.  From this call on, agwrite without a discipline
+// of its own writes long strings quoted, in pieces joined by
+// backslash-newline, which the reader removes again.
+void cgraph_split_long_strings();
 
 // Replaces the allocation and resizing of cgraph's default memory
 // discipline: every graph opened without a discipline of its own (the

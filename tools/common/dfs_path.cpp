@@ -1,6 +1,6 @@
 #include "dfs_path.h"
 
-#include "program.h"
+#include "memory.h"
 
 #include <cstdlib>
 

@@ -1,5 +1,6 @@
 // Input graph sequencer: turns a list of file operands (or the standard
-// input) into one stream of graphs read through cgraph, one at a time.
+// input) into one stream of graphs read through cgraph, one at a time; and
+// the checked reader the programs read through.
 #pragma once
 
 #include <cgraph.h>
@@ -24,8 +25,7 @@ struct ingraphs_seq {
 // The programs' own stream operations over stdio.  read_input never hands
 // out a graph whose read failed: one that cgraph reported an error for, or
 // whose text a NUL byte cut short.  Such a graph is released and its input
-// ends there; the stream's failure or the NUL is reported ("Can't read
-// NAME: REASON") and counted as a failed input.
+// ends there; the stream's failure or the NUL is reported (read_failed).
 void *open_input(char *name);
 Agraph_t *read_input(void *fp);
 int close_input(void *fp);
@@ -36,34 +36,40 @@ int close_input(void *fp);
 // the graph's end, fails it too.
 Agraph_t *read_named_input(FILE *f, const char *name);
 
+// Sets the sequencer up with the programs' discipline and readf, and makes
+// the checked reader cgraph's default.
 ingraphs_seq *ingraphs_new_reader(ingraphs_seq *sp, char **files, Agraph_t *(*readf)(void *));
 ingraphs_seq *ingraphs_new(ingraphs_seq *sp, char **files, const ingdisc *disc);
 Agraph_t *ingraphs_next(ingraphs_seq *sp);
 void ingraphs_next_file(ingraphs_seq *sp);
 const char *ingraphs_file_name(const ingraphs_seq *sp);
 // Inputs that failed so far: entries that could not be opened, plus inputs
-// that opened but could not be read (see read_input).
+// that opened but could not be read (read_failures).
 int ingraphs_errors(const ingraphs_seq *sp);
 
-// The prologue of a program that reads the file operands left after its
-// options (argv[optind] on; none: the standard input) through the program's
-// checked reader.  Ends the run with the program's failure status when the
-// sequencer cannot be set up.
-ingraphs_seq *ingraphs_operands(ingraphs_seq *sp, int argc, char **argv);
+// The pieces below are what the checked reader is made of, for a program
+// whose library calls agread itself (dot) to build its own.
 
-// For a program whose library calls agread itself (dot): makes the checked
-// reader cgraph's default, and has it report a stream that fails or holds a
-// NUL byte ("Can't read NAME: REASON") the moment it meets it, once per
-// read, with the name that name_of gives for the stream.
-void ingraphs_check_library_reads(const char *(*name_of)(FILE *));
-// For such a program, around each call that has the library read a graph:
-// read_end tells whether cgraph reported an error in the read, or the read
-// met a NUL byte, which cut the graph's text short (errors
-// reported between two inputs, such as one that cannot be opened, do not
-// count), keeping the error level of the run as it was.  Given a graph
-// whose read failed, which the caller then releases, it also ends that
-// graph's input: the library's next read of the stream finds nothing more.
-void ingraphs_library_read_begin();
-bool ingraphs_library_read_end(bool got_graph);
+// Reads the next piece of f into buf as cgraph's own reader would with a
+// buffer of bufsize bytes (fgets: through a newline, or as much as fits), so
+// that memory stays bounded by the scanner's buffer however long a line is.
+// The scanner sees a piece only up to its first NUL byte; the length up to
+// there is returned, and *nul tells whether a NUL byte cut the piece.  0
+// with *nul false: the end of the stream, or an error (errno tells).
+int read_input_piece(FILE *f, char *buf, int bufsize, bool *nul);
+
+// Called just before a read: clears cgraph's error level (agerrors) and
+// returns the level it had.  cgraph's parser may give up (a full parser
+// stack: "memory exhausted") and still hand back the graph it had built so
+// far; only its error level tells.
+int read_errors_begin();
+// Called just after the read: whether cgraph reported an error since
+// read_errors_begin.  The level is then raised again to at least the one
+// returned there, so that agerrors() still tells every error of the run.
+bool read_errors_end(int earlier);
+
+// "Can't read NAME: REASON" on stderr; counts an input that opened but
+// could not be read.
+void read_failed(const char *name, const char *reason);
 // Inputs that opened but could not be read, reported so far.
-int ingraphs_read_failures();
+int read_failures();

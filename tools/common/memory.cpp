@@ -1,15 +1,16 @@
-// The allocation policy: no allocation ever hands back null.  When memory
-// runs out the program reports it once, in its own words, and ends with its
-// failure status (out_of_memory), never with a signal from a library that
-// went on with a null pointer.
+#include "memory.h"
+
 #include "cgraph_boundary.h"
 #include "program.h"
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
 #include <new>
+#include <unistd.h>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define SANITIZER_ALLOCATOR 1
@@ -43,7 +44,6 @@ struct next_allocator {
     void *(*aligned)(size_t, size_t);  // memalign
     int (*aligned_out)(void **, size_t, size_t);  // posix_memalign
 };
-next_allocator next;
 
 int libc_posix_memalign(void **out, size_t alignment, size_t size) {
     void *p = __libc_memalign(alignment, size);
@@ -55,71 +55,87 @@ int libc_posix_memalign(void **out, size_t alignment, size_t size) {
 
 const next_allocator bootstrap{__libc_malloc, __libc_calloc, __libc_realloc, __libc_memalign,
                                libc_posix_memalign};
-bool resolving = false;
 
-// While the lookup runs (the dynamic linker may itself allocate), the C
-// library's entry points serve.
-const next_allocator &next_allocator_found() {
-    if (!next.plain && !resolving) {
-        resolving = true;
-        next_allocator found{
-            reinterpret_cast<void *(*)(size_t)>(dlsym(RTLD_NEXT, "malloc")),
-            reinterpret_cast<void *(*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc")),
-            reinterpret_cast<void *(*)(void *, size_t)>(dlsym(RTLD_NEXT, "realloc")),
-            reinterpret_cast<void *(*)(size_t, size_t)>(dlsym(RTLD_NEXT, "memalign")),
-            reinterpret_cast<int (*)(void **, size_t, size_t)>(dlsym(RTLD_NEXT, "posix_memalign")),
-        };
-        if (!found.plain || !found.zeroed || !found.resize || !found.aligned || !found.aligned_out)
-            found = bootstrap;
-        next = found;
-        resolving = false;
+// The lookup normally runs once, at the process's first allocation, before
+// any thread exists.  Threads that race to it (a plug-in's library may
+// start some) each look the same entries up, and the first to finish
+// publishes them.  dlsym may itself allocate: while a thread looks the
+// entries up, its own allocations are served by the C library's entry
+// points.
+thread_local bool resolving = false;
+next_allocator published;
+std::atomic_flag publishing = ATOMIC_FLAG_INIT;
+std::atomic<bool> found{false};
+
+next_allocator next_allocator_found() {
+    if (found.load(std::memory_order_acquire))
+        return published;
+    if (resolving)
+        return bootstrap;
+    resolving = true;
+    next_allocator next{
+        reinterpret_cast<void *(*)(size_t)>(dlsym(RTLD_NEXT, "malloc")),
+        reinterpret_cast<void *(*)(size_t, size_t)>(dlsym(RTLD_NEXT, "calloc")),
+        reinterpret_cast<void *(*)(void *, size_t)>(dlsym(RTLD_NEXT, "realloc")),
+        reinterpret_cast<void *(*)(size_t, size_t)>(dlsym(RTLD_NEXT, "memalign")),
+        reinterpret_cast<int (*)(void **, size_t, size_t)>(dlsym(RTLD_NEXT, "posix_memalign")),
+    };
+    resolving = false;
+    if (!next.plain || !next.zeroed || !next.resize || !next.aligned || !next.aligned_out)
+        next = bootstrap;
+    if (!publishing.test_and_set()) {
+        published = next;
+        found.store(true, std::memory_order_release);
     }
-    return next.plain ? next : bootstrap;
+    return next;
 }
 
 // Before memory_policy_install, a null result is handed back as usual.
 bool checking = false;
+
+// wanted: a block of non-zero size was asked for (a null result for size
+// zero is no failure).
+void *checked_result(void *p, bool wanted) {
+    if (!p && wanted && checking)
+        out_of_memory();
+    return p;
+}
 
 void *libc_zeroed(size_t count, size_t size) { return next_allocator_found().zeroed(count, size); }
 void *libc_resize(void *ptr, size_t size) { return next_allocator_found().resize(ptr, size); }
 
 }  // namespace
 
-extern "C" void *malloc(size_t size) {
-    void *p = next_allocator_found().plain(size);
-    if (!p && size && checking)
-        out_of_memory();
-    return p;
-}
+extern "C" void *malloc(size_t size) { return checked_result(next_allocator_found().plain(size), size != 0); }
 
 extern "C" void *calloc(size_t count, size_t size) {
-    void *p = next_allocator_found().zeroed(count, size);
-    if (!p && count && size && checking)
-        out_of_memory();
-    return p;
+    return checked_result(next_allocator_found().zeroed(count, size), count && size);
 }
 
 extern "C" void *realloc(void *ptr, size_t size) {
-    void *p = next_allocator_found().resize(ptr, size);
-    if (!p && size && checking)
-        out_of_memory();
-    return p;
+    return checked_result(next_allocator_found().resize(ptr, size), size != 0);
 }
 
 extern "C" void *memalign(size_t alignment, size_t size) {
-    void *p = next_allocator_found().aligned(alignment, size);
-    if (!p && size && checking)
-        out_of_memory();
-    return p;
+    return checked_result(next_allocator_found().aligned(alignment, size), size != 0);
 }
 
-// The C library's aligned_alloc is memalign under another name.
+// In the C library these three are memalign with other arguments.
 extern "C" void *aligned_alloc(size_t alignment, size_t size) { return memalign(alignment, size); }
+extern "C" void *valloc(size_t size) { return memalign(static_cast<size_t>(getpagesize()), size); }
+extern "C" void *pvalloc(size_t size) {
+    size_t page = static_cast<size_t>(getpagesize());
+    if (size > SIZE_MAX - (page - 1)) {
+        errno = ENOMEM;
+        return checked_result(nullptr, true);
+    }
+    return memalign(page, (size + page - 1) & ~(page - 1));
+}
 
 extern "C" int posix_memalign(void **out, size_t alignment, size_t size) {
     int rc = next_allocator_found().aligned_out(out, alignment, size);
-    if (rc == ENOMEM && size && checking)
-        out_of_memory();
+    if (rc == ENOMEM)
+        checked_result(nullptr, size != 0);
     return rc;
 }
 
@@ -147,15 +163,13 @@ void *cgraph_resize(void *, void *ptr, size_t old_size, size_t new_size) {
     return p;
 }
 
-void new_failed() { out_of_memory(); }
-
 }  // namespace
 
 void memory_policy_install() {
 #ifndef SANITIZER_ALLOCATOR
     checking = true;
 #endif
-    std::set_new_handler(new_failed);
+    std::set_new_handler(out_of_memory);
     cgraph_set_allocator(cgraph_alloc, cgraph_resize);
 }
 
@@ -171,9 +185,4 @@ void *checked_realloc(void *ptr, size_t size) {
     if (!p)
         out_of_memory();
     return p;
-}
-
-char *checked_strdup(const char *s) {
-    size_t n = std::strlen(s) + 1;
-    return static_cast<char *>(std::memcpy(checked_alloc(n), s, n));
 }

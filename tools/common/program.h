@@ -1,25 +1,10 @@
-// What every program shares: its name in messages, its failure status, its
-// usage text, the --help and --version arguments, messages in the spirit of
-// BSD's warnx/errx, the status clamp and one allocation policy.
+// Who the program is: its name in messages, its failure status, messages in
+// the spirit of BSD's warnx/errx, the status clamp and the out-of-memory
+// exit.  The bottom of the support layer: it uses none of the others.
 //
-// A program describes itself once in a program_traits record and calls
-// program_begin(&traits, argc, argv) first thing in main (in place of
-// output_check_stdout, which it calls).  From then on:
-//   program_name()          the name as its messages want it
-//   program_warn(fmt, ...)  "NAME: message\n" on stderr
-//   program_fail(fmt, ...)  the same, then ends with the failure status
-//   program_usage()         the usage text, on the stream -? prints it to
-//   program_option(argc, argv, optstring)
-//                           getopt, with "-?" and option errors handled as
-//                           the program handles them
-//   exit_status(s)          s made fit for the system (never 0 for a failure)
-//   checked_alloc / checked_realloc / checked_strdup, and every operator new
-//                           and every cgraph allocation: never null; when
-//                           memory runs out the program says so once, in its
-//                           own words, and ends with its failure status.
+// A program describes itself once in a program_traits record, which
+// program_begin (startup.h) hands to program_identify first thing in main.
 #pragma once
-
-#include <cstddef>
 
 // How the name in the program's messages is taken.
 enum class name_form {
@@ -28,10 +13,12 @@ enum class name_form {
     last_component  // argv[0] after its last '/'
 };
 
-// What getopt's "unrecognized option" means for the program.
+// What an option the program does not know means for it.
 enum class unknown_option {
     ignored,  // "NAME: option -X unrecognized - ignored", and the run goes on
-    fatal     // "NAME: option -X unrecognized", the usage text, failure status
+    fatal,    // "NAME: option -X unrecognized", the usage text, failure status
+    fatal_unnamed  // "Unknown option `-X'." (an unprintable byte: "Unknown option
+                   // character `\xHH'."), failure status
 };
 
 // In this order, as the programs' records list them.
@@ -48,42 +35,21 @@ struct program_traits {
     const char *out_of_memory = "%s: Out of memory\n";
 };
 
-// Sets the program up: name, standard-output check, allocation policy.  As
-// the sole argument, "--help" prints the usage text and "--version" the
-// version line, and the process ends with status 0.  Leaves opterr at 0.
-void program_begin(const program_traits *traits, int argc, char **argv);
+// Records the program's traits and the name its messages use.  Until it is
+// called (in unit tests and fuzzers) the program is a generic one.
+void program_identify(const program_traits *traits, int argc, char **argv);
 
+const program_traits &program_self();
 const char *program_name();
 int program_failure_status();
 
+// "NAME: message\n" on stderr; program_fail then ends with the failure status.
 [[gnu::format(printf, 1, 2)]] void program_warn(const char *fmt, ...);
 [[noreturn, gnu::format(printf, 1, 2)]] void program_fail(const char *fmt, ...);
-
-void program_usage();
-
-// For a getopt result that none of the program's options took.  "-?"
-// prints the usage text and ends with status 0; ':' (an option without its
-// argument) reports "NAME: missing argument for option -X", prints the
-// usage text and ends with the failure status; anything else is reported
-// as traits.unknown says.  Returns only for an ignored option.
-void program_option_error(int c);
-
-// getopt over optstring, with program_option_error taking every result
-// that is not one of the program's options: returns an option character
-// of optstring, or -1 after the last option.
-int program_option(int argc, char **argv, const char *optstring);
 
 // "NAME: could not open file FILE for reading" (or writing), then the
 // failure status.
 [[noreturn]] void program_open_failed(const char *file, bool writing);
-
-// Whether argv is the program's name and one of --help, --version.
-enum class sole_option { none, help, version };
-sole_option program_sole_option(int argc, char **argv);
-
-// "NAME (graphkit) VERSION, LIBRARIES" on stdout: the project's version
-// and the versions of the libraries the program runs on.
-void program_print_version(const char *fixed_name, const char *libraries);
 
 // The system keeps only the low 8 bits of a status: anything outside 0..255
 // becomes 255, so that a failure never reads as success.
@@ -93,18 +59,3 @@ int exit_status(int status);
 // at once with the failure status.  Graphs written and flushed before stay
 // written; one being written is not completed.
 [[noreturn]] void out_of_memory();
-
-// The allocation policy (memory.cpp).  Zero-filled; never null.
-void *checked_alloc(size_t size);
-// As realloc; never null.
-void *checked_realloc(void *ptr, size_t size);
-char *checked_strdup(const char *s);
-
-// Sets the policy up for the whole process: operator new, and cgraph's
-// default memory discipline, allocate through it.  In builds without a
-// sanitizer (which brings its own allocator) malloc, calloc and realloc
-// themselves are checked too, so that the allocations the libraries make
-// directly (cgraph's scanner, string table and writer buffers, cdt's
-// dictionaries, gvc's layouts) end the run in the same words.  Until it is
-// called (program_begin calls it), a failed malloc hands back null as usual.
-void memory_policy_install();
