@@ -13,18 +13,14 @@
 
 namespace {
 
-// The program's discipline: open and close are fixed, read and the default
-// stream are filled in by ingraphs_new_reader.
+// open and close are fixed; ingraphs_new_reader fills in the rest.
 ingdisc program_disc = {open_input, nullptr, close_input, nullptr};
 
-// Discipline copies live until the process ends; holding them here keeps
-// them reachable (and leak checkers quiet) after main's frame is gone.
+// Discipline copies, reachable until the process ends (and leak checkers quiet).
 std::vector<std::unique_ptr<ingdisc>> disc_copies;
 
-// Name of the input being read, for read-failure messages.
-const char *current_name = "<stdin>";
-// Inputs that opened but failed while being read (a directory, an I/O error).
-int failures = 0;
+const char *current_name = "<stdin>";  // the input being read
+int failures = 0;                      // inputs that opened but could not be read
 
 // A NUL byte ends the text of its line, and with it the input: a graph
 // complete before it is whole, but one that the scanner asked for more text
@@ -120,9 +116,8 @@ Agraph_t *read_input(void *fp) {
     int earlier = read_errors_begin();
     errno = 0;
     Agraph_t *g = agread(f, nullptr);
-    // A graph that cgraph reported an error for is incomplete, and so is one
-    // whose text a NUL byte cut short: released unwritten, it ends its
-    // input as a read that gave nothing does.
+    // A graph cgraph reported an error for, or whose text a NUL byte cut
+    // short, is incomplete: it ends its input as an empty read does.
     if ((read_errors_end(earlier) || nul_cut) && g) {
         agclose(g);
         g = nullptr;
@@ -181,53 +176,36 @@ ingraphs_seq *ingraphs_new(ingraphs_seq *sp, char **files, const ingdisc *disc) 
 }
 
 const char *ingraphs_file_name(const ingraphs_seq *sp) {
-    if (!sp->files)
-        return "<stdin>";
-    const char *entry = sp->files[sp->pos - 1];
+    const char *entry = sp->files ? sp->files[sp->pos - 1] : "-";
     return entry[0] == '-' ? "<stdin>" : entry;
 }
 
 void ingraphs_next_file(ingraphs_seq *sp) {
-    int i = sp->pos++;
     void *stream = nullptr;
-    if (sp->files) {
-        for (;;) {
-            char *entry = sp->files[i];
-            if (!entry) {
-                sp->stream = nullptr;
-                return;
-            }
-            if (entry[0] == '-') {
-                stream = sp->disc->default_stream;
-                if (stream)
-                    break;
-                // Only a default stream closed through an earlier '-' entry
-                // is unset here (set-up refuses an unset one): that entry
-                // counts as an empty input.
-                i = sp->pos++;
-                continue;
-            }
-            stream = sp->disc->open(entry);
+    if (!sp->files) {
+        if (sp->pos++ == 0)
+            stream = sp->disc->default_stream;
+    } else {
+        while (char *entry = sp->files[sp->pos++]) {
+            // A '-' once the default stream is closed is an empty input.
+            stream = entry[0] == '-' ? sp->disc->default_stream : sp->disc->open(entry);
             if (stream)
                 break;
-            std::fprintf(stderr, "Can't open %s\n", entry);
-            ++sp->errors;
-            i = sp->pos++;
+            if (entry[0] != '-') {
+                std::fprintf(stderr, "Can't open %s\n", entry);
+                ++sp->errors;
+            }
         }
-    } else {
-        if (i != 0 || !sp->disc->default_stream) {
-            sp->stream = nullptr;
-            return;
-        }
-        stream = sp->disc->default_stream;
     }
+    sp->stream = stream;
+    if (!stream)
+        return;
     // Each stream starts afresh: the scanner's state and any rest of a line.
     cgraph_reset_scanner();
     forget_nul();
     stream_checked = false;
     current_name = ingraphs_file_name(sp);
     agsetfile(mutable_str(current_name));
-    sp->stream = stream;
 }
 
 Agraph_t *ingraphs_next(ingraphs_seq *sp) {

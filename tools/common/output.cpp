@@ -105,27 +105,19 @@ std::vector<const char *> input_files;
 bool reads_stdin = false;
 bool stdout_unused = false;
 
-bool same_file(const struct stat &a, const struct stat &b) {
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// What the message calls the input that out (open as out_fd) is, or "" when
-// it is none.  An input that cannot be looked up cannot be opened either: it
-// is no file.  With the standard input closed, out may have taken its place.
-std::string input_named(const struct stat &out, int out_fd) {
-    struct stat in;
-    for (const char *name : input_files)
-        if (stat(name, &in) == 0 && same_file(in, out))
-            return std::string("input ") + name;
-    if (reads_stdin && out_fd != STDIN_FILENO && fstat(STDIN_FILENO, &in) == 0 && same_file(in, out))
-        return "the standard input";
-    return "";
-}
-
 // Ends the run when out, the regular file open as out_fd (-1: only looked
-// up), is one of the inputs; a file created for the purpose is removed.
+// up), is one of the inputs (one that cannot be looked up is no file); a
+// file created for the purpose is removed.
 void refuse_input(const char *name, const struct stat &out, int out_fd, bool created) {
-    std::string input = input_named(out, out_fd);
+    auto same = [&out](const struct stat &in) { return in.st_dev == out.st_dev && in.st_ino == out.st_ino; };
+    struct stat in;
+    std::string input;
+    for (const char *i : input_files)
+        if (input.empty() && stat(i, &in) == 0 && same(in))
+            input = std::string("input ") + i;
+    // With the standard input closed, out may have taken its place.
+    if (input.empty() && reads_stdin && out_fd != STDIN_FILENO && fstat(STDIN_FILENO, &in) == 0 && same(in))
+        input = "the standard input";
     if (input.empty())
         return;
     if (created)
@@ -168,9 +160,7 @@ FILE *output_open(const char *name) {
     if (fstat(fd, &out) == 0 && S_ISREG(out.st_mode)) {
         refuse_input(name, out, fd, created);
         if (!created && ftruncate(fd, 0) != 0) {
-            int err = errno;
             close(fd);
-            errno = err;
             return nullptr;
         }
     }
@@ -218,5 +208,5 @@ bool input_is_output(FILE *in) {
     // With the standard output closed, an input may be opened as descriptor 1.
     int fd = fileno(in);
     return !stdout_unused && fd >= 0 && fd != STDOUT_FILENO && fstat(fd, &st_in) == 0 && S_ISREG(st_in.st_mode) &&
-           fstat(STDOUT_FILENO, &st_out) == 0 && same_file(st_in, st_out);
+           fstat(STDOUT_FILENO, &st_out) == 0 && st_in.st_dev == st_out.st_dev && st_in.st_ino == st_out.st_ino;
 }

@@ -4,6 +4,7 @@
 #include "memory.h"
 #include "output.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
@@ -47,18 +48,14 @@ void program_begin(const program_traits *t, int argc, char **argv) {
     output_begin();
     cgraph_split_long_strings();
     opterr = 0;
-    if (!t->usage)
+    sole_option sole = t->usage ? program_sole_option(argc, argv) : sole_option::none;
+    if (sole == sole_option::none)
         return;
-    switch (program_sole_option(argc, argv)) {
-    case sole_option::help:
+    if (sole == sole_option::help)
         program_usage();
-        std::exit(0);
-    case sole_option::version:
+    else
         program_print_version(t->fixed_name, "cgraph " CGRAPH_VERSION);
-        std::exit(0);
-    case sole_option::none:
-        break;
-    }
+    std::exit(0);
 }
 
 void program_usage() {
@@ -76,11 +73,9 @@ int program_option(int argc, char **argv, const char *optstring) {
 }
 
 sole_option program_sole_option(int argc, char **argv) {
-    if (argc != 2)
-        return sole_option::none;
-    if (std::strcmp(argv[1], "--help") == 0)
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
         return sole_option::help;
-    if (std::strcmp(argv[1], "--version") == 0)
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
         return sole_option::version;
     return sole_option::none;
 }
@@ -97,18 +92,16 @@ void program_note_inputs(int argc, char **argv, const char *optstring, input_ope
     optind = 0;  // glibc: start afresh
     while (getopt(argc, copy.data(), optstring) != -1) {
     }
-    std::vector<char *> operands(copy.begin() + optind, copy.begin() + argc);
+    int first = optind;
+    int end = use == input_operands::first_only ? std::min(first + 1, argc) : argc;
     optind = 0;
-
     std::vector<const char *> names;
-    bool stdin_read = operands.empty();
-    if (use == input_operands::first_only && !operands.empty())
-        operands.resize(1);
-    for (const char *name : operands) {
-        if (name[0] == '-' && use == input_operands::all)
+    bool stdin_read = first == argc;
+    for (int i = first; i < end; ++i) {
+        if (copy[i][0] == '-' && use == input_operands::all)
             stdin_read = true;
         else
-            names.push_back(name);
+            names.push_back(copy[i]);
     }
     output_note_inputs(names, stdin_read);
 }
