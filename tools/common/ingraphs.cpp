@@ -51,8 +51,6 @@ int checked_afread(void *chan, char *buf, int bufsize) {
 // Whether the stream being read has been compared with the output.
 bool stream_checked = false;
 
-int discard(char *) { return 0; }
-
 }  // namespace
 
 int read_input_piece(FILE *f, char *buf, int bufsize, bool *nul) {
@@ -88,7 +86,7 @@ bool read_errors_end(int earlier) {
     // cgraph keeps the highest level reported and has no call that sets it:
     // an error message that goes nowhere puts it back.
     if (earlier >= AGERR && !raised) {
-        agusererrf was = agseterrf(discard);
+        agusererrf was = agseterrf([](char *) { return 0; });
         agerr(AGERR, "%s", "");
         agseterrf(was);
     }

@@ -49,9 +49,7 @@ int libc_posix_memalign(void **out, size_t alignment, size_t size) {
 thread_local bool resolving = false;
 
 template <class F>
-F next(std::atomic<F> &found, const char *name, F bootstrap) {
-    if (F f = found.load(std::memory_order_acquire))
-        return f;
+[[gnu::noinline]] F look_up(std::atomic<F> &found, const char *name, F bootstrap) {
     if (resolving)
         return bootstrap;
     resolving = true;
@@ -59,6 +57,12 @@ F next(std::atomic<F> &found, const char *name, F bootstrap) {
     resolving = false;
     found.store(f ? f : bootstrap, std::memory_order_release);
     return f ? f : bootstrap;
+}
+
+template <class F>
+F next(std::atomic<F> &found, const char *name, F bootstrap) {
+    F f = found.load(std::memory_order_acquire);
+    return f ? f : look_up(found, name, bootstrap);
 }
 
 std::atomic<void *(*)(size_t)> next_malloc;
@@ -114,21 +118,13 @@ extern "C" void *pvalloc(size_t size) {
     return memalign(page, (size + page - 1) & ~(page - 1));
 }
 
-#endif
+#else
 
 namespace {
 
-// With a sanitizer's allocator the C library's entry points may still hand
-// back null.
-void *cgraph_alloc(void *, size_t size) {
-    void *p = std::calloc(1, size ? size : 1);
-    if (!p)
-        out_of_memory();
-    return p;
-}
-
-// cgraph counts on a grown block's new part being zero, as its own
-// discipline leaves it.
+// A sanitizer's allocator may hand back null: cgraph, which never checks,
+// allocates through these instead.  It counts on new memory being zero, as
+// its own discipline leaves it.
 void *cgraph_resize(void *, void *ptr, size_t old_size, size_t new_size) {
     auto *p = static_cast<char *>(std::realloc(ptr, new_size ? new_size : 1));
     if (!p)
@@ -138,12 +134,17 @@ void *cgraph_resize(void *, void *ptr, size_t old_size, size_t new_size) {
     return p;
 }
 
+void *cgraph_alloc(void *heap, size_t size) { return cgraph_resize(heap, nullptr, 0, size); }
+
 }  // namespace
 
+#endif
+
 void memory_policy_install() {
+    std::set_new_handler(out_of_memory);
 #ifndef SANITIZER_ALLOCATOR
     checking = true;
-#endif
-    std::set_new_handler(out_of_memory);
+#else
     cgraph_set_allocator(cgraph_alloc, cgraph_resize);
+#endif
 }

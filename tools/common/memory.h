@@ -4,9 +4,9 @@
 // went on with a null pointer.
 #pragma once
 
-// From this call on (program_begin makes it), operator new and cgraph's
-// default memory discipline allocate through the policy; in builds without
-// a sanitizer (which brings its own allocator) so do malloc, calloc, realloc
-// and the aligned allocations themselves, which the libraries call directly
-// (cgraph's scanner and string table, cdt, gvc's layouts).
+// From this call on (program_begin makes it), operator new, malloc, calloc,
+// realloc and the aligned allocations, which the libraries call directly
+// (cgraph, cdt, gvc's layouts), follow the policy.  A build with a sanitizer
+// keeps the sanitizer's allocator: there only operator new and cgraph's
+// default memory discipline do.
 void memory_policy_install();
