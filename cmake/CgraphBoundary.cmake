@@ -17,14 +17,13 @@ int main() {
     int (*reset)(void) = aaglex_destroy;
     int (*afread)(void *, char *, int) = AgIoDisc.afread;
     int (*putstr)(void *, const char *) = AgIoDisc.putstr;
-    int (*flush)(void *) = AgIoDisc.flush;
     void *(*alloc)(void *, size_t) = AgMemDisc.alloc;
     void *(*resize)(void *, void *, size_t, size_t) = AgMemDisc.resize;
     Agedgepair_t pair{};
     pair.out.base.tag.objtype = AGOUTEDGE;
     pair.in.base.tag.objtype = AGINEDGE;
     pair.out.node = nullptr;
-    return reset != nullptr && afread && putstr && flush && alloc && resize && !pair.out.node ? 0 : 1;
+    return reset != nullptr && afread && putstr && alloc && resize && !pair.out.node ? 0 : 1;
 }
 ]=] GRAPHKIT_CGRAPH_BOUNDARY)
 cmake_pop_check_state()

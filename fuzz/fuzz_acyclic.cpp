@@ -8,7 +8,7 @@
 #include <initializer_list>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz::setup("acyclic");
+    fuzz::setup();
     for (bool write_output : {true, false}) {
         fuzz::each_graph(data, size, [write_output](Agraph_t *g) {
             if (!agisdirected(g))

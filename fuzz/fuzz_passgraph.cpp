@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz::setup("passgraph");
+    fuzz::setup();
     char *text = nullptr;
     size_t text_size = 0;
     FILE *out = open_memstream(&text, &text_size);

@@ -56,7 +56,7 @@ struct run_options {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz::setup("prune");
+    fuzz::setup();
     for (const option_set &set : option_sets) {
         fuzz::each_graph(data, size, [&set](Agraph_t *g) {
             if (!agfstnode(g))

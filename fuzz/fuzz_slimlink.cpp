@@ -7,7 +7,7 @@
 #include <initializer_list>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz::setup("slimlink");
+    fuzz::setup();
     for (bool verbose : {false, true}) {
         slimlink_run run;
         run.program_name = "slimlink";

@@ -3,8 +3,8 @@
 // checked reader), and a sink for everything they write.
 #pragma once
 
+#include "cgraph_boundary.h"
 #include "ingraphs.h"
-#include "output.h"
 
 #include <cgraph.h>
 
@@ -25,12 +25,12 @@ inline FILE *sink() {
 }
 
 // Once per process, what a program's main sets up before its first graph:
-// the checked writer and the checked reader (installed with a sequencer set
-// up over no input).
-inline void setup(const char *program_name) {
-    static bool done = [program_name] {
+// cgraph's writer for long strings and the checked reader (installed with a
+// sequencer set up over no input).
+inline void setup() {
+    static bool done = [] {
         agseterrf(quiet);
-        output_check_stdout(program_name, 1);
+        cgraph_split_long_strings();
         ingraphs_seq unused;
         ingraphs_new_reader(&unused, nullptr, read_input);
         return true;

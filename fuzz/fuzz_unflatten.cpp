@@ -20,7 +20,7 @@ constexpr unflatten_options option_sets[] = {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    fuzz::setup("unflatten");
+    fuzz::setup();
     // As the program does before reading: see unflatten_main.
     static bool declared = [] {
         agattr(nullptr, AGEDGE, mutable_str("minlen"), mutable_str(""));

@@ -7,9 +7,8 @@
 
 #include "cgraph_util.h"
 #include "ingraphs.h"
-#include "outfiles.h"
 #include "output.h"
-#include "program.h"
+#include "startup.h"
 
 #include <cstdio>
 #include <unistd.h>
@@ -116,18 +115,18 @@ int acyclic_graph(acyclic_state *st, Agraph_t *g) {
 // whether it had cycles.
 int acyclic_main(int argc, char **argv) {
     program_begin(&traits, argc, argv);
-    output_file out;
+    FILE *out = stdout;
     bool verbose = false;
     bool write_output = true;
     const char options[] = ":vno:";
-    outfile_note_inputs(argc, argv, options, input_operands::first_only);
+    program_note_inputs(argc, argv, options, input_operands::first_only);
     for (int c; (c = program_option(argc, argv, options)) != -1;) {
         if (c == 'v')
             verbose = true;
         else if (c == 'n')
             write_output = false;
         else  // 'o': the file is created now, before the input is even opened
-            output_file_open(&out, optarg);
+            out = program_output_file(optarg, out);
     }
 
     FILE *in = stdin;
@@ -141,18 +140,18 @@ int acyclic_main(int argc, char **argv) {
 
     the_graph = read_named_input(in, in_name);
     if (!the_graph)
-        return 255;
+        return traits.failure_status;
     Agraph_t *g = the_graph;
     if (!agisdirected(g)) {
         if (verbose)
             std::fprintf(stderr, "Graph \"%s\" is undirected\n", agnameof(g));
-        return 255;
+        return traits.failure_status;
     }
     acyclic_state st;
     int result = acyclic_graph(&st, g);
     if (write_output) {
-        agwrite(g, output_stream(&out));
-        output_flush(output_stream(&out));
+        agwrite(g, out);
+        std::fflush(out);
     }
     if (verbose) {
         if (result)
@@ -160,7 +159,7 @@ int acyclic_main(int argc, char **argv) {
         else
             std::fprintf(stderr, "Graph \"%s\" is acyclic\n", agnameof(g));
     }
-    if (!output_file_close(&out))
-        return 255;
+    if (!output_close(out))
+        return traits.failure_status;
     return result;
 }

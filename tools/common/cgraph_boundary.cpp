@@ -1,5 +1,9 @@
 #include "cgraph_boundary.h"
 
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 // Not declared in cgraph's headers: the generated scanner's own teardown.
 extern "C" int aaglex_destroy(void);
 
@@ -7,12 +11,51 @@ void cgraph_reset_scanner() { aaglex_destroy(); }
 
 void cgraph_set_reader(int (*afread)(void *, char *, int)) { AgIoDisc.afread = afread; }
 
-void cgraph_set_writer(int (*putstr)(void *, const char *), int (*flush)(void *),
-                       int (**putstr_was)(void *, const char *), int (**flush_was)(void *)) {
-    *putstr_was = AgIoDisc.putstr;
-    *flush_was = AgIoDisc.flush;
-    AgIoDisc.putstr = putstr;
-    AgIoDisc.flush = flush;
+namespace {
+
+int (*cgraph_putstr)(void *, const char *) = nullptr;
+
+constexpr size_t long_token = 8192;
+
+int put_pieces(void *chan, const char *str, size_t len) {
+    std::string piece;
+    size_t start = 0;
+    while (len - start > long_token) {
+        size_t end = start + long_token;
+        // Never split an escape: break only after an even run of backslashes.
+        size_t run = 0;
+        while (run < end - start && str[end - 1 - run] == '\\')
+            ++run;
+        if (run % 2)
+            --end;
+        piece.assign(str + start, end - start);
+        piece += "\\\n";
+        if (cgraph_putstr(chan, piece.c_str()) == EOF)
+            return EOF;
+        start = end;
+    }
+    return cgraph_putstr(chan, str + start);
+}
+
+int put_token(void *chan, const char *str) {
+    size_t len = std::strlen(str);
+    if (len <= long_token || str[0] == '<')  // HTML strings have no continuation
+        return cgraph_putstr(chan, str);
+    if (str[0] == '"')
+        return put_pieces(chan, str, len);
+    // A long bare name or number means the same quoted.
+    if (cgraph_putstr(chan, "\"") == EOF || put_pieces(chan, str, len) == EOF)
+        return EOF;
+    return cgraph_putstr(chan, "\"");
+}
+
+}  // namespace
+
+void cgraph_split_long_strings() {
+    if (!cgraph_putstr) {
+        cgraph_putstr = AgIoDisc.putstr;
+        AgIoDisc.putstr = put_token;
+    }
 }
 
 void cgraph_set_allocator(void *(*alloc)(void *, size_t), void *(*resize)(void *, void *, size_t, size_t)) {

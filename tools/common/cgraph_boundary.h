@@ -5,27 +5,24 @@
 
 #include <cgraph.h>
 
-// Returns cgraph's scanner to its initial state.  The scanner carries its
-// state from one stream into the next (an unclosed comment or string, a read
-// that stopped at an error); cgraph has no public reset, but destroying the
-// scanner (its buffers are made anew on the next read) is one.
+// Returns cgraph's scanner to its initial state, which it otherwise carries
+// into the next stream (an unclosed comment or string, a read stopped at an
+// error).  Destroying it is the reset: its buffers are made anew.
 void cgraph_reset_scanner();
 
-// Replaces the line reader of cgraph's default I/O discipline, through
-// which every agread without a discipline of its own reads.
+// The line reader of cgraph's default I/O discipline (agread's).
 void cgraph_set_reader(int (*afread)(void *chan, char *buf, int bufsize));
 
-// Replaces the string writer and flush of the default I/O discipline, used
-// by agwrite; the ones replaced are stored in *putstr_was and *flush_was so
-// that the new ones can call them.
-void cgraph_set_writer(int (*putstr)(void *chan, const char *str), int (*flush)(void *chan),
-                       int (**putstr_was)(void *chan, const char *str), int (**flush_was)(void *chan));
+// cgraph's reader takes at most 16 KiB of a string or name per line, its
+// writer puts a whole one on a line: a long value written could not be read
+// back.  From this call on, agwrite's default discipline writes long strings
+// quoted, in pieces joined by backslash-newline, which the reader removes.
+void cgraph_split_long_strings();
 
-// Replaces the allocation and resizing of cgraph's default memory
-// discipline: every graph opened without a discipline of its own (the
-// programs' reads, gvc's reads, the prototype graph of agattr(NULL, ...))
-// then allocates through them.  cgraph itself never checks a failed
-// allocation, so the replacements must not return null.
+// The allocation and resizing of cgraph's default memory discipline, which
+// every graph without one of its own uses (the programs' and gvc's reads,
+// agattr(NULL, ...)'s prototype graph).  cgraph never checks a failed
+// allocation: they must not return null.
 void cgraph_set_allocator(void *(*alloc)(void *heap, size_t size),
                           void *(*resize)(void *heap, void *ptr, size_t old_size, size_t new_size));
 

@@ -1,49 +1,53 @@
 // Checked output: a program whose output cannot be written must not end
-// with status 0.
+// with status 0.  Every stream the programs write (the standard output, -o
+// files, the files dot opens for gvc) is a checked stream: stdio over a
+// descriptor, noting the reason of its first failed write or close where it
+// happens, since a library may flush on its own and go on.  A failed file is
+// reported as it is closed, "NAME: error writing FILE: REASON".
+//
+// An output file must never be an input: emptied as it is opened, its
+// graphs would be lost (or read back as they are written, without end).
 #pragma once
 
 #include <cstdio>
+#include <vector>
 
-// Called once at the start of main.  At exit the standard output is flushed
-// and closed; if anything written to it was lost, "NAME: error writing
-// standard output: REASON" goes to stderr and the process ends with
-// failure_status instead of the status it was about to return.
-void output_check_stdout(const char *program_name, int failure_status);
+// The standard output becomes a checked stream.  At exit, failures on files
+// still open are reported; then if anything written to the standard output
+// was lost, "NAME: error writing standard output: REASON", failure status.
+void output_begin();
 
-// Flushes a stream and notes the first failure on it, with its reason, so
-// that the exit check can report it even when later calls succeed.  Call it
-// after each graph written.
-void output_flush(FILE *f);
+// The run's inputs: names, and the standard input when reads_stdin is set.
+void output_note_inputs(const std::vector<const char *> &names, bool reads_stdin);
 
-// Closes an output file opened by the program ("-o"); on failure reports
-// "NAME: error writing FILE: REASON" and returns false.
-bool output_close(FILE *f, const char *file_name);
+// Opens name for writing as fopen's "w" would, as a checked stream; nullptr
+// when it cannot be opened.  When it is the same file (device
+// and inode, however spelt) as a noted input, the file is left as it was and
+// the run ends with "NAME: output file FILE is the same file as input INPUT"
+// (or "as the standard input") and the failure status.
+FILE *output_open(const char *name);
 
-// The file named by a program's "-o" option.  It is created as the option
-// is read; a later "-o" replaces it, and the file replaced stays as created
-// (empty).
-struct output_file {
-    FILE *stream = nullptr;  // nullptr: no "-o" was given
-    const char *name = nullptr;
-};
+// For files a library opens itself: the same check on an existing file.
+void output_refuse_input(const char *name);
 
-// Creates the file for writing (outfile_open: never one of the inputs);
-// when it cannot be, "NAME: could not open file FILE for writing" and the
-// program's failure status.
-void output_file_open(output_file *of, const char *file_name);
+// Closes f; false (after its message) when something written was lost.  The
+// standard output is left to the exit check.
+bool output_close(FILE *f);
 
-// Where the graphs go: the "-o" file, or else the standard output.
-inline FILE *output_stream(const output_file *of) { return of->stream ? of->stream : stdout; }
+// For a file a library opened itself (checked streams are left alone):
+// flushes it and reports a failure on it as one of the failed files
+// ("Input/output error" when the library flushed first and the reason is gone).
+void output_flush_foreign(FILE *f, const char *name);
 
-// Closes the "-o" file, if there is one (output_close); false after its
-// message when something written was lost.
-bool output_file_close(output_file *of);
+// Flushes the files still open, reports failures not yet reported, and
+// returns the number of output files that failed in the run.
+int output_failed_files();
 
-// Notes the reason of a failed write on f where the failure happens, for a
-// stream that a library flushes on its own (so that errno is gone by the
-// time the program looks): the exit check and output_close then report it.
-void output_note_failure(FILE *f, int err);
+// For a run that writes no graph to the standard output (a check only, an -o
+// file): an input may then be the file it goes to.
+void output_standard_output_unused();
 
-// Reports a failed output once: "NAME: error writing WHAT: REASON", WHAT
-// being a file name or "standard output".
-void output_report_failure(const char *what, int err);
+// Whether the input in is the regular file the standard output writes to,
+// while graphs go there: read while it is written, it would be read over
+// again without end, or written over before it is read.
+bool input_is_output(FILE *in);

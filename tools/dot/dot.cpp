@@ -4,11 +4,12 @@
 #include "dot_io.h"
 #include "ingraphs.h"
 #include "output.h"
-#include "program.h"
+#include "startup.h"
 
 #include <algorithm>
 #include <array>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -77,7 +78,7 @@ int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
     dot_flush_outputs(gvc);
     gvFinalize(gvc);
     // Each drawing reaches the standard output as it is finished.
-    output_flush(stdout);
+    std::fflush(stdout);
     return agreseterrors();
 }
 
@@ -85,9 +86,9 @@ int dot_input_loop(GVC_t *gvc) {
     Agraph_t *previous = nullptr;
     int worst = 0;
     for (;;) {
-        ingraphs_library_read_begin();
+        dot_read_begin();
         Agraph_t *g = gvNextInputGraph(gvc);
-        bool failed = ingraphs_library_read_end(g != nullptr);
+        bool failed = dot_read_end(g != nullptr);
         if (!g)
             break;
         // cgraph may report a read as failed and still hand back the part
@@ -144,7 +145,7 @@ int dot_main(int argc, char **argv) {
     static const program_traits traits = {"dot", name_form::last_component, nullptr, false, 1,
                                           unknown_option::fatal};
     program_begin(&traits, argc, argv);
-    dot_io_begin(program_name(), argc, argv);
+    dot_io_begin(argc, argv);
     gv_context = dot_new_context();
     // As the sole argument, --help is gvc's own -? and --version our line.
     sole_option sole = program_sole_option(argc, argv);
@@ -181,9 +182,9 @@ int dot_main(int argc, char **argv) {
     // The handler would release the context a second time: from here on an
     // interrupt simply ends the process.
     std::signal(SIGINT, SIG_DFL);
-    bool output_failed = dot_finish_outputs() > 0;
+    bool output_failed = output_failed_files() > 0;
     // Inputs that opened but could not be read are one more indication.
-    worst = std::max(worst, ingraphs_read_failures());
+    worst = std::max(worst, read_failures());
     int status = dot_exit_status(worst, gvFreeContext(gv_context));
     return output_failed ? std::max(status, 1) : status;
 }

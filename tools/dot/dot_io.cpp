@@ -1,94 +1,100 @@
 #include "dot_io.h"
 
+#include "cgraph_boundary.h"
 #include "gvc_boundary.h"
 #include "ingraphs.h"
-#include "outfiles.h"
 #include "output.h"
+#include "program.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <fcntl.h>
 #include <functional>
-#include <string>
 #include <string_view>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
 
-const char *prog_name = "dot";
 // The arguments after the program name, as they were before gvc parsed
 // them: gvc rewrites the vector.  The strings themselves stay in place.
 std::vector<const char *> &arguments = *new std::vector<const char *>;
-
-// One checked stream.  Kept until the process ends (a run opens a handful),
-// since stdio may still flush one after every destructor has run.
-struct checked_output {
-    int fd;
-    std::string file_name;  // empty: the standard output
-    FILE *stream = nullptr;
-    int error = 0;          // reason of the first failure, 0 while none
-    bool reported = false;
-    bool open = true;
-};
-std::vector<checked_output *> &outputs = *new std::vector<checked_output *>;
-int failed_files = 0;
 // The context between dot_open_outputs and dot_flush_outputs: gvc may end
 // the process in there, after a failed write, and its files are still told.
 GVC_t *rendering = nullptr;
 
-void note(checked_output *o, int err) {
-    if (!o->error)
-        o->error = err ? err : EIO;
-    if (o->file_name.empty())
-        output_note_failure(o->stream, o->error);
+// The library's reads: cgraph's error level as it was before the read under
+// way (see dot_read_begin), whether the reader's next call is the first of
+// a stream, and whether the stream being read is to end.
+int earlier_errors = 0;
+bool stream_start = true;
+bool stream_ended = false;
+// A NUL byte met in the read (reported then), and whether the scanner asked
+// for more text after a piece cut at one: the graph lacks what followed.
+bool nul_seen = false;
+bool nul_pending = false;
+bool nul_cut = false;
+
+// The name of a stream the library is reading: "<stdin>", or the argument
+// of argv that names the same file.
+const char *input_name(FILE *f) {
+    if (f == stdin)
+        return "<stdin>";
+    struct stat open_file, named;
+    if (fstat(fileno(f), &open_file) == 0)
+        for (const char *arg : arguments)
+            if (stat(arg, &named) == 0 && named.st_dev == open_file.st_dev &&
+                named.st_ino == open_file.st_ino)
+                return arg;
+    return "input";
 }
 
-void report(checked_output *o) {
-    if (o->file_name.empty() || !o->error || o->reported)
-        return;
-    o->reported = true;
-    ++failed_files;
-    output_report_failure(o->file_name.c_str(), o->error);
-}
-
-ssize_t checked_write(void *cookie, const char *buf, size_t size) {
-    auto *o = static_cast<checked_output *>(cookie);
-    size_t done = 0;
-    while (done < size) {
-        ssize_t n = write(o->fd, buf + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            note(o, n < 0 ? errno : EIO);
-            break;  // less than size: stdio marks the stream failed
-        }
-        done += static_cast<size_t>(n);
+int library_afread(void *chan, char *buf, int bufsize) {
+    auto *f = static_cast<FILE *>(chan);
+    if (stream_ended) {
+        stream_ended = false;
+        stream_start = true;
+        return 0;
     }
-    return static_cast<ssize_t>(done);
-}
-
-int checked_close(void *cookie) {
-    auto *o = static_cast<checked_output *>(cookie);
-    o->open = false;
-    // EBADF: the descriptor was closed from the start; a write to it would
-    // have failed and been noted first.
-    if (close(o->fd) != 0 && errno != EBADF)
-        note(o, errno);
-    report(o);
-    errno = o->error;
-    return o->error ? -1 : 0;
-}
-
-bool is_checked(FILE *f) {
-    for (checked_output *o : outputs)
-        if (o->open && o->stream == f)
-            return true;
-    return false;
+    // The library opens the next input, and may report one it cannot open,
+    // between its reads: the errors that count against a read are those
+    // from its stream's first piece on.
+    if (stream_start) {
+        stream_start = false;
+        nul_seen = nul_pending = nul_cut = false;
+        earlier_errors = std::max(earlier_errors, read_errors_begin());
+        // As in the filters' reader: read while it is written, it never ends.
+        if (input_is_output(f)) {
+            read_failed(input_name(f), "same file as the standard output");
+            stream_start = true;
+            return 0;
+        }
+    }
+    if (nul_pending)
+        nul_cut = true;
+    bool nul;
+    int text = read_input_piece(f, buf, bufsize, &nul);
+    if (text == 0 && !nul) {
+        int err = errno;
+        stream_start = true;
+        if (std::ferror(f)) {
+            read_failed(input_name(f), std::strerror(err ? err : EIO));
+            std::clearerr(f);
+        }
+        nul_seen = false;
+        return 0;
+    }
+    if (nul) {
+        // Once per read, which a piece that starts with the NUL ends.
+        if (!nul_seen)
+            read_failed(input_name(f), "NUL byte in input");
+        nul_seen = nul_pending = text > 0;
+        if (text == 0)
+            stream_start = true;
+    }
+    return text;
 }
 
 bool draws_on_x_display(const char *format) {
@@ -119,91 +125,48 @@ bool x_display_opens() {
     return opened;
 }
 
-void finish_at_exit() {
+// Runs before the output's own exit check, which reports the files.
+void flush_at_exit() {
     if (rendering)
         dot_flush_outputs(rendering);
-    dot_finish_outputs();
 }
 
 }  // namespace
 
-const char *dot_input_name(FILE *f) {
-    if (f == stdin)
-        return "<stdin>";
-    struct stat open_file, named;
-    if (fstat(fileno(f), &open_file) == 0)
-        for (const char *arg : arguments)
-            if (stat(arg, &named) == 0 && named.st_dev == open_file.st_dev &&
-                named.st_ino == open_file.st_ino)
-                return arg;
-    return "input";
-}
-
-void dot_io_begin(const char *program_name, int argc, char **argv) {
-    prog_name = program_name;
+void dot_io_begin(int argc, char **argv) {
     arguments.assign(argv + std::min(argc, 1), argv + argc);
-    ingraphs_check_library_reads(dot_input_name);
-    // glibc lets a program replace its standard output; gvc reads the
-    // variable each time it starts writing there.
-    if (FILE *out = dot_checked_stream(STDOUT_FILENO, nullptr)) {
-        setvbuf(out, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
-        stdout = out;
-    }
+    cgraph_set_reader(library_afread);
     // gvc ends the process itself after a failed write; the reason of a
     // failure on a file must still be told.
-    std::atexit(finish_at_exit);
+    std::atexit(flush_at_exit);
 }
 
-FILE *dot_checked_stream(int fd, const char *file_name) {
-    // A copy: the library may release its own once the file is closed.
-    auto *o = new checked_output{fd, file_name ? file_name : ""};
-    cookie_io_functions_t io = {nullptr, checked_write, nullptr, checked_close};
-    o->stream = fopencookie(o, "w", io);
-    if (!o->stream) {
-        delete o;
-        return nullptr;
+void dot_read_begin() { earlier_errors = read_errors_begin(); }
+
+bool dot_read_end(bool got_graph) {
+    bool failed = read_errors_end(earlier_errors) || nul_cut;
+    earlier_errors = 0;
+    if (failed && got_graph) {
+        // What the scanner holds of the stream goes, and its next read
+        // meets the end.
+        cgraph_reset_scanner();
+        stream_ended = true;
     }
-    outputs.push_back(o);
-    return o->stream;
+    return failed;
 }
 
 void dot_open_outputs(GVC_t *gvc) {
     rendering = gvc;
-    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
-        if (!job->output_filename || job->output_file)
-            continue;
-        int fd = open(job->output_filename, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-        if (fd < 0)
-            continue;
-        if (FILE *f = dot_checked_stream(fd, job->output_filename))
-            job->output_file = f;
-        else
-            close(fd);
-    }
+    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
+        if (job->output_filename && !job->output_file)
+            job->output_file = output_open(job->output_filename);
 }
 
 void dot_flush_outputs(GVC_t *gvc) {
     rendering = nullptr;
-    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
-        FILE *f = job->output_file;
-        if (!f || !job->output_filename || f == stdout || is_checked(f))
-            continue;
-        errno = 0;
-        if (std::fflush(f) != 0 || std::ferror(f)) {
-            ++failed_files;
-            output_report_failure(job->output_filename, errno ? errno : EIO);
-            std::clearerr(f);
-        }
-    }
-}
-
-int dot_finish_outputs() {
-    for (checked_output *o : outputs) {
-        if (o->open && !o->file_name.empty() && std::fflush(o->stream) != 0)
-            note(o, errno);
-        report(o);
-    }
-    return failed_files;
+    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
+        if (job->output_file && job->output_filename)
+            output_flush_foreign(job->output_file, job->output_filename);
 }
 
 void dot_refuse_inputs_as_outputs(GVC_t *gvc) {
@@ -222,10 +185,13 @@ void dot_refuse_inputs_as_outputs(GVC_t *gvc) {
     for (const char *arg : arguments)
         if (arg[0] != '-' && !holds_output(arg))
             inputs.push_back(arg);
-    outfile_note_input_names(inputs, inputs.empty());
+    output_note_inputs(inputs, inputs.empty());
     for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
         if (job->output_filename)
-            outfile_refuse_input(job->output_filename);
+            output_refuse_input(job->output_filename);
+    // Checked once, here: gvc opens the files anew for each graph it draws,
+    // whatever has become of the inputs by then.
+    output_note_inputs({}, false);
 }
 
 bool dot_displays_available(GVC_t *gvc) {
@@ -234,10 +200,10 @@ bool dot_displays_available(GVC_t *gvc) {
             continue;
         const char *display = std::getenv("DISPLAY");
         if (display && *display)
-            std::fprintf(stderr, "%s: -T%s: can't open X display \"%s\"\n", prog_name,
+            std::fprintf(stderr, "%s: -T%s: can't open X display \"%s\"\n", program_name(),
                          job->output_langname, display);
         else
-            std::fprintf(stderr, "%s: -T%s: can't open an X display (DISPLAY is not set)\n", prog_name,
+            std::fprintf(stderr, "%s: -T%s: can't open an X display (DISPLAY is not set)\n", program_name(),
                          job->output_langname);
         return false;
     }

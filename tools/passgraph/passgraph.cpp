@@ -3,9 +3,8 @@
 // and writing, linear in the size of the text; one graph is held at a time.
 #include "passgraph.h"
 
-#include "outfiles.h"
 #include "output.h"
-#include "program.h"
+#include "startup.h"
 
 #include <unistd.h>
 
@@ -26,7 +25,7 @@ int passgraph_run(ingraphs_seq *seq, bool check_only, FILE *out) {
     while (Agraph_t *g = ingraphs_next(seq)) {
         if (!check_only) {
             agwrite(g, out);
-            output_flush(out);
+            std::fflush(out);
         }
         agclose(g);
     }
@@ -39,7 +38,7 @@ int passgraph_main(int argc, char **argv) {
     while (program_option(argc, argv, "p") != -1)
         check_only = true;
     if (check_only)
-        outfile_standard_output_unused();
+        output_standard_output_unused();
     ingraphs_seq seq;
     return passgraph_run(ingraphs_operands(&seq, argc, argv), check_only, stdout);
 }

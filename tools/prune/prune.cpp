@@ -7,10 +7,8 @@
 
 #include "cgraph_util.h"
 #include "dfs_path.h"
-#include "output.h"
-#include "program.h"
+#include "startup.h"
 
-#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <unistd.h>
@@ -29,9 +27,8 @@ const char usage_text[] =
     "\n"
     "Both options `-n' and `-N' can be used multiple times on the command line.\n";
 
-// Unknown options are reported by parse_options itself, in prune's words.
-const program_traits traits = {"prune", name_form::last_component, usage_text, false, 1, unknown_option::fatal,
-                                "*** Error: Out of memory\n"};
+const program_traits traits = {"prune", name_form::last_component, usage_text, false, 1,
+                                unknown_option::fatal_unnamed, "*** Error: Out of memory\n"};
 
 // The per-node record "mk": set while the node is the named node being
 // processed or lies on the current descent path.
@@ -94,6 +91,8 @@ void release_options(prune_options *opts) {
 bool addnode(generic_list *list, const char *name) {
     char *copy = strdup(name);
     if (!copy) {
+        // Reached only in a build with a sanitizer's allocator: otherwise a
+        // failed allocation has ended the run already (memory.h).
         std::perror("[addnode()->strdup()]");
         return false;
     }
@@ -109,7 +108,7 @@ bool addnode(generic_list *list, const char *name) {
 bool addattr(generic_list *list, char *spec) {
     auto *attr = static_cast<node_attr *>(std::malloc(sizeof(node_attr)));
     if (!attr) {
-        std::perror("[addattr()->malloc()]");
+        std::perror("[addattr()->malloc()]");  // sanitizer builds only
         return false;
     }
     char *eq = std::strchr(spec, '=');
@@ -122,7 +121,7 @@ bool addattr(generic_list *list, char *spec) {
     attr->name = strdup(spec);
     attr->value = attr->name ? strdup(eq + 1) : nullptr;
     if (!attr->value) {
-        std::perror("[addattr()->strdup()]");
+        std::perror("[addattr()->strdup()]");  // sanitizer builds only
         std::free(attr->name);
         std::free(attr);
         return false;
@@ -137,9 +136,10 @@ bool addattr(generic_list *list, char *spec) {
 }
 
 // Reads the options into opts.  Returns -1 to go on, or the exit status.
+// An option without its argument is an unknown one (the option string has
+// no leading ':').
 int parse_options(int argc, char **argv, prune_options *opts) {
-    int c;
-    while ((c = getopt(argc, argv, "hvn:N:")) != -1) {
+    for (int c; (c = program_option(argc, argv, "hvn:N:")) != -1;) {
         switch (c) {
         case 'h':
             program_usage();
@@ -151,23 +151,9 @@ int parse_options(int argc, char **argv, prune_options *opts) {
             if (!addnode(opts->nodes, optarg))
                 return 1;
             break;
-        case 'N':
+        default:  // 'N'
             if (!addattr(opts->attrs, optarg))
                 return 1;
-            break;
-        default:
-            if (optopt == '?') {
-                program_usage();
-                return 0;
-            }
-            // getopt hands bytes over as plain (signed) chars: report the
-            // byte's own code, not its sign extension.
-            int ch = static_cast<unsigned char>(optopt);
-            if (std::isprint(ch))
-                std::fprintf(stderr, "Unknown option `-%c'.\n", ch);
-            else
-                std::fprintf(stderr, "Unknown option character `\\x%X'.\n", static_cast<unsigned>(ch));
-            return 1;
         }
     }
     return -1;
@@ -179,7 +165,7 @@ generic_list *new_generic_list() {
     auto *list = static_cast<generic_list *>(std::malloc(sizeof(generic_list)));
     void **items = list ? static_cast<void **>(std::malloc(16 * sizeof(void *))) : nullptr;
     if (!items) {
-        std::perror("[new_generic_list()] Error allocating memory:");
+        std::perror("[new_generic_list()] Error allocating memory:");  // sanitizer builds only
         std::free(list);
         return nullptr;
     }
@@ -192,7 +178,7 @@ generic_list *add_to_generic_list(generic_list *list, void *item) {
         size_t capacity = list->capacity * 2;
         auto *items = static_cast<void **>(std::realloc(list->items, capacity * sizeof(void *)));
         if (!items) {
-            std::perror("[add_to_generic_list()] Error allocating memory:");
+            std::perror("[add_to_generic_list()] Error allocating memory:");  // sanitizer builds only
             return nullptr;
         }
         list->items = items;
@@ -259,7 +245,7 @@ int prune_graph(Agraph_t *g, const prune_options *opts, FILE *out) {
         }
     }
     agwrite(g, out);
-    output_flush(out);
+    std::fflush(out);
     return 0;
 }
 

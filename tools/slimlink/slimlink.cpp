@@ -8,8 +8,8 @@
 #include "slimlink.h"
 
 #include "cgraph_boundary.h"
-#include "output.h"
 #include "program.h"
+#include "startup.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -309,7 +309,7 @@ bool slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {
         std::fprintf(stderr, "Finished graph %s: %.02f secs.\n", agnameof(g), gs.seconds);
     gs = slimlink_graph_state();
     agwrite(g, out);
-    output_flush(out);
+    std::fflush(out);
     return true;
 }
 

@@ -6,9 +6,8 @@
 #include "unflatten.h"
 
 #include "cgraph_util.h"
-#include "outfiles.h"
 #include "output.h"
-#include "program.h"
+#include "startup.h"
 
 #include <climits>
 #include <cstdlib>
@@ -134,15 +133,15 @@ void unflatten_graph(Agraph_t *g, const unflatten_options *opts) {
 void unflatten_write(Agraph_t *g, const unflatten_options *opts, FILE *out) {
     unflatten_graph(g, opts);
     agwrite(g, out);
-    output_flush(out);
+    std::fflush(out);
 }
 
 int unflatten_main(int argc, char **argv) {
     program_begin(&traits, argc, argv);
-    output_file out;
+    FILE *out = stdout;
     unflatten_options opts{0, 0, 0};
     const char options[] = ":fl:c:o:";
-    outfile_note_inputs(argc, argv, options, input_operands::all);
+    program_note_inputs(argc, argv, options, input_operands::all);
     for (int c; (c = program_option(argc, argv, options)) != -1;) {
         switch (c) {
         case 'f':
@@ -157,7 +156,7 @@ int unflatten_main(int argc, char **argv) {
                 opts.chain_limit = v;
             break;
         default:  // 'o'
-            output_file_open(&out, optarg);
+            out = program_output_file(optarg, out);
         }
     }
     if (opts.adjust_fans && opts.stagger_length <= 0)
@@ -173,10 +172,8 @@ int unflatten_main(int argc, char **argv) {
     ingraphs_seq seq;
     ingraphs_operands(&seq, argc, argv);
     while (Agraph_t *g = ingraphs_next(&seq)) {
-        unflatten_write(g, &opts, output_stream(&out));
+        unflatten_write(g, &opts, out);
         agclose(g);
     }
-    if (!output_file_close(&out))
-        return 255;
-    return 0;
+    return output_close(out) ? 0 : traits.failure_status;
 }
