@@ -9,6 +9,7 @@
 #include "ingraphs.h"
 #include "outfiles.h"
 #include "output.h"
+#include "process_guard.h"
 #include "program.h"
 
 #include <cstdio>
@@ -151,6 +152,7 @@ int acyclic_main(int argc, char **argv) {
     acyclic_state st;
     int result = acyclic_graph(&st, g);
     if (write_output) {
+        stack_phase writing("writing");
         agwrite(g, output_stream(&out));
         output_flush(output_stream(&out));
     }

@@ -3,6 +3,7 @@
 #include "cgraph_boundary.h"
 #include "cgraph_util.h"
 #include "outfiles.h"
+#include "process_guard.h"
 #include "program.h"
 #include "read_errors.h"
 
@@ -306,6 +307,7 @@ void ingraphs_next_file(ingraphs_seq *sp) {
 }
 
 Agraph_t *ingraphs_next(ingraphs_seq *sp) {
+    stack_phase reading("reading");
     for (;;) {
         if (sp->stream) {
             if (Agraph_t *g = sp->disc->read(sp->stream))

@@ -1,6 +1,7 @@
 #include "program.h"
 
 #include "output.h"
+#include "process_guard.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -36,6 +37,7 @@ void vwarn(const char *fmt, va_list ap) {
 void program_begin(const program_traits *t, int argc, char **argv) {
     traits = t;
     name = name_from(t, argc, argv);
+    process_guard_install(name, t->failure_status);
     output_check_stdout(name, t->failure_status);
     memory_policy_install();
     if (!t->usage) {

@@ -48,9 +48,10 @@ struct program_traits {
     const char *out_of_memory = "%s: Out of memory\n";
 };
 
-// Sets the program up: name, standard-output check, allocation policy.  As
-// the sole argument, "--help" prints the usage text and "--version" the
-// version line, and the process ends with status 0.  Leaves opterr at 0.
+// Sets the program up: name, process guards (process_guard.h), standard-
+// output check, allocation policy.  As the sole argument, "--help" prints
+// the usage text and "--version" the version line, and the process ends
+// with status 0.  Leaves opterr at 0.
 void program_begin(const program_traits *traits, int argc, char **argv);
 
 const char *program_name();

@@ -5,6 +5,7 @@
 
 #include "outfiles.h"
 #include "output.h"
+#include "process_guard.h"
 #include "program.h"
 
 #include <unistd.h>
@@ -25,6 +26,7 @@ const program_traits traits = {"passgraph", name_form::fixed, usage_text, true, 
 int passgraph_run(ingraphs_seq *seq, bool check_only, FILE *out) {
     while (Agraph_t *g = ingraphs_next(seq)) {
         if (!check_only) {
+            stack_phase writing("writing");
             agwrite(g, out);
             output_flush(out);
         }

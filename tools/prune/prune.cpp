@@ -8,6 +8,7 @@
 #include "cgraph_util.h"
 #include "dfs_path.h"
 #include "output.h"
+#include "process_guard.h"
 #include "program.h"
 
 #include <cctype>
@@ -258,6 +259,7 @@ int prune_graph(Agraph_t *g, const prune_options *opts, FILE *out) {
             agxset(n, sym, attr->value);
         }
     }
+    stack_phase writing("writing");
     agwrite(g, out);
     output_flush(out);
     return 0;

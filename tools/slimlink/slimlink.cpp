@@ -9,6 +9,7 @@
 
 #include "cgraph_boundary.h"
 #include "output.h"
+#include "process_guard.h"
 #include "program.h"
 
 #include <algorithm>
@@ -308,6 +309,7 @@ bool slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {
     if (run->verbose)
         std::fprintf(stderr, "Finished graph %s: %.02f secs.\n", agnameof(g), gs.seconds);
     gs = slimlink_graph_state();
+    stack_phase writing("writing");
     agwrite(g, out);
     output_flush(out);
     return true;

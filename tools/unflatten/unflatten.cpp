@@ -8,6 +8,7 @@
 #include "cgraph_util.h"
 #include "outfiles.h"
 #include "output.h"
+#include "process_guard.h"
 #include "program.h"
 
 #include <climits>
@@ -133,6 +134,7 @@ void unflatten_graph(Agraph_t *g, const unflatten_options *opts) {
 
 void unflatten_write(Agraph_t *g, const unflatten_options *opts, FILE *out) {
     unflatten_graph(g, opts);
+    stack_phase writing("writing");
     agwrite(g, out);
     output_flush(out);
 }
