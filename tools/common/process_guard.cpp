@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -17,10 +16,10 @@ namespace {
 
 std::atomic<const char *> phase{"processing"};
 
-// The guarded thread's stack, and below it the room in which a frame that
-// no longer fits lands: the kernel keeps a gap of 1 MiB under a growing
-// stack, glibc a guard page under a thread's.  A fault anywhere from there
-// up is the stack running out: the stack itself never faults otherwise.
+// The main thread's stack, from the lowest address its limit lets it grow
+// to, less the room in which a frame that no longer fits lands (1 MiB, as
+// the gap the kernel keeps under a growing stack), up to its top.  A fault
+// anywhere in there is the stack running out: it never faults otherwise.
 constexpr uintptr_t guard_span = 1 << 20;
 std::atomic<uintptr_t> zone_low{0};
 std::atomic<uintptr_t> zone_high{0};
@@ -28,18 +27,63 @@ struct sigaction previous_segv;
 const char *message_name = "";
 int message_status = 1;
 
-void note_stack_zone() {
-    pthread_attr_t attr;
-    if (pthread_getattr_np(pthread_self(), &attr) != 0)
-        return;
-    void *addr = nullptr;
-    size_t size = 0;
-    if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
-        auto low = reinterpret_cast<uintptr_t>(addr);
-        zone_low = low > guard_span ? low - guard_span : 0;
-        zone_high = low + size;
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The end of the mapping that holds addr, and the end of the one below it,
+// from /proc/self/maps.  Read without allocating: this runs before the
+// allocation policy, and the C library's own reader of the table fails
+// badly when an allocation does.
+bool find_mapping(uintptr_t addr, uintptr_t *below_end, uintptr_t *end) {
+    int fd = open("/proc/self/maps", O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    char buf[4096];
+    uintptr_t range[2] = {0, 0}, previous_end = 0;
+    int field = 0;  // 0, 1: the range's start and end; 2: the rest of the line
+    bool found = false;
+    ssize_t got;
+    while (!found && (got = read(fd, buf, sizeof buf)) > 0) {
+        for (ssize_t i = 0; i < got && !found; ++i) {
+            if (buf[i] == '\n') {
+                found = range[0] <= addr && addr < range[1];
+                if (found)
+                    *end = range[1];
+                else
+                    previous_end = range[1];
+                range[0] = range[1] = 0;
+                field = 0;
+            } else if (field < 2) {
+                int digit = hex_digit(buf[i]);
+                if (digit < 0)
+                    ++field;
+                else
+                    range[field] = range[field] << 4 | static_cast<uintptr_t>(digit);
+            }
+        }
     }
-    pthread_attr_destroy(&attr);
+    close(fd);
+    *below_end = previous_end;
+    return found;
+}
+
+void note_stack_zone() {
+    auto here = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+    uintptr_t below_end = 0, top = 0;
+    if (!find_mapping(here, &below_end, &top))
+        return;
+    uintptr_t low = below_end;
+    rlimit lim;
+    if (getrlimit(RLIMIT_STACK, &lim) == 0 && lim.rlim_cur != RLIM_INFINITY &&
+        lim.rlim_cur + guard_span < top - below_end)
+        low = top - lim.rlim_cur - guard_span;
+    zone_low = low;
+    zone_high = top;
 }
 
 void append(char *&at, const char *end, const char *s) {
@@ -51,9 +95,11 @@ void append(char *&at, const char *end, const char *s) {
 void on_segv(int, siginfo_t *info, void *) {
     auto addr = reinterpret_cast<uintptr_t>(info->si_addr);
     if (info->si_code <= 0 || addr < zone_low || addr >= zone_high) {
-        // Not ours: returning with the previous action back in place
-        // repeats the fault under it.
+        // Not ours: with the previous action back in place, a fault repeats
+        // under it as the handler returns; a signal sent is sent again.
         sigaction(SIGSEGV, &previous_segv, nullptr);
+        if (info->si_code <= 0)
+            raise(SIGSEGV);
         return;
     }
     char line[512];
@@ -99,7 +145,7 @@ void catch_stack_overflow() {
     note_stack_zone();
     struct sigaction act{};
     act.sa_sigaction = on_segv;
-    act.sa_flags = SA_SIGINFO | SA_ONSTACK;
+    act.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
     sigemptyset(&act.sa_mask);
     sigaction(SIGSEGV, &act, &previous_segv);
 }
