@@ -30,7 +30,7 @@ const lt_symlist_t preloaded_plugins[] = {{nullptr, nullptr}};
 
 constexpr int test_nodes = 5;
 
-constexpr size_t layout_stack = size_t{1} << 30;
+constexpr size_t layout_stack = size_t{256} << 20;
 
 Agraph_t *read_next_graph(GVC_t *gvc) {
     stack_phase reading("reading");
@@ -155,8 +155,8 @@ int dot_main(int argc, char **argv) {
     // part, as dot's own messages do.
     static const program_traits traits = {"dot", name_form::last_component, nullptr, false, 1,
                                           unknown_option::fatal};
-    // The layout library recurses along paths of the graph, a frame per
-    // node: room for long chains, taken from memory only as it is used.
+    // The layout library recurses along paths of the graph, some 50 bytes
+    // of stack per node: room for long ones, taken only as it is used.
     process_guard_grow_stack(layout_stack);
     program_begin(&traits, argc, argv);
     dot_io_begin(program_name(), argc, argv);
