@@ -91,7 +91,7 @@ void append(char *&at, const char *end, const char *s) {
         *at++ = *s++;
 }
 
-// Only async-signal-safe calls from here on.
+// Runs on the alternate stack: async-signal-safe calls only.
 void on_segv(int, siginfo_t *info, void *) {
     auto addr = reinterpret_cast<uintptr_t>(info->si_addr);
     if (info->si_code <= 0 || addr < zone_low || addr >= zone_high) {

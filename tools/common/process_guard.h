@@ -5,15 +5,15 @@
 
 #include <cstddef>
 
-// Call once, first thing; messages start with program_name, and the ways
-// out below end with failure_status:
+// Call once, first thing, on the main thread; messages start with
+// program_name, and the ways out below end with failure_status:
 // - each of descriptors 0, 1 and 2 that is closed is opened on /dev/null in
 //   the access mode opposite to its stream's, so that no file the program
 //   opens takes a standard stream's number, and a use of the stream still
 //   fails as on a closed descriptor;
 // - SIGXFSZ is ignored: a write past the file-size limit fails with EFBIG
 //   and is reported as any failed write;
-// - a stack overflow on the calling thread ends the process with
+// - a stack overflow on the main thread ends the process with
 //   "NAME: out of stack space while DOING (try a larger stack: ulimit -s)"
 //   and the failure status, instead of a signal.
 void process_guard_install(const char *program_name, int failure_status);
