@@ -149,10 +149,8 @@ int acyclic_main(int argc, char **argv) {
     }
     acyclic_state st;
     int result = acyclic_graph(&st, g);
-    if (write_output) {
-        agwrite(g, out);
-        std::fflush(out);
-    }
+    if (write_output)
+        output_graph(g, out);
     if (verbose) {
         if (result)
             std::fprintf(stderr, "Graph \"%s\" has cycles; %d reversed edges\n", agnameof(g), st.reversed_count);

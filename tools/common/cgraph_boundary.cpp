@@ -17,11 +17,34 @@ int (*cgraph_putstr)(void *, const char *) = nullptr;
 
 constexpr size_t long_token = 8192;
 
+// Where the character that str[at] belongs to starts, when str[at] lies
+// inside a well-formed UTF-8 sequence; otherwise at itself.  Text in a
+// one-byte encoding may be cut anywhere, and rarely looks like UTF-8.
+size_t utf8_char_start(const char *str, size_t at, size_t len) {
+    auto continues = [str](size_t i) { return (static_cast<unsigned char>(str[i]) & 0xC0) == 0x80; };
+    if (at >= len || !continues(at))
+        return at;
+    for (size_t back = 1; back <= 3 && back <= at; ++back) {
+        if (continues(at - back))
+            continue;
+        auto lead = static_cast<unsigned char>(str[at - back]);
+        size_t bytes = lead >= 0xF8 ? 0 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+        size_t first = at - back;
+        if (bytes <= back || first + bytes > len)
+            return at;
+        for (size_t i = at + 1; i < first + bytes; ++i)
+            if (!continues(i))
+                return at;
+        return first;
+    }
+    return at;
+}
+
 int put_pieces(void *chan, const char *str, size_t len) {
     std::string piece;
     size_t start = 0;
     while (len - start > long_token) {
-        size_t end = start + long_token;
+        size_t end = utf8_char_start(str, start + long_token, len);
         // Never split an escape: break only after an even run of backslashes.
         size_t run = 0;
         while (run < end - start && str[end - 1 - run] == '\\')

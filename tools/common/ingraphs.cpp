@@ -3,6 +3,7 @@
 #include "cgraph_boundary.h"
 #include "cgraph_util.h"
 #include "output.h"
+#include "process_guard.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -207,6 +208,7 @@ void ingraphs_next_file(ingraphs_seq *sp) {
 }
 
 Agraph_t *ingraphs_next(ingraphs_seq *sp) {
+    stack_phase reading("reading");
     for (;;) {
         if (sp->stream) {
             if (Agraph_t *g = sp->disc->read(sp->stream))

@@ -1,5 +1,6 @@
 #include "output.h"
 
+#include "process_guard.h"
 #include "program.h"
 
 #include <cerrno>
@@ -209,4 +210,10 @@ bool input_is_output(FILE *in) {
     int fd = fileno(in);
     return !stdout_unused && fd >= 0 && fd != STDOUT_FILENO && fstat(fd, &st_in) == 0 && S_ISREG(st_in.st_mode) &&
            fstat(STDOUT_FILENO, &st_out) == 0 && st_in.st_dev == st_out.st_dev && st_in.st_ino == st_out.st_ino;
+}
+
+void output_graph(Agraph_t *g, FILE *out) {
+    stack_phase writing("writing");
+    agwrite(g, out);
+    std::fflush(out);
 }

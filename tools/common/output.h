@@ -9,6 +9,7 @@
 // graphs would be lost (or read back as they are written, without end).
 #pragma once
 
+#include <cgraph.h>
 #include <cstdio>
 #include <vector>
 
@@ -26,6 +27,9 @@ void output_note_inputs(const std::vector<const char *> &names, bool reads_stdin
 // the run ends with "NAME: output file FILE is the same file as input INPUT"
 // (or "as the standard input") and the failure status.
 FILE *output_open(const char *name);
+
+// Writes g to out and flushes it: every filter's one way to write a graph.
+void output_graph(Agraph_t *g, FILE *out);
 
 // For files a library opens itself: the same check on an existing file.
 void output_refuse_input(const char *name);

@@ -3,6 +3,7 @@
 #include "cgraph_boundary.h"
 #include "memory.h"
 #include "output.h"
+#include "process_guard.h"
 
 #include <algorithm>
 #include <cctype>
@@ -44,6 +45,7 @@ void option_error(int c) {
 
 void program_begin(const program_traits *t, int argc, char **argv) {
     program_identify(t, argc, argv);
+    process_guard_install(program_name(), t->failure_status);
     memory_policy_install();
     output_begin();
     cgraph_split_long_strings();

@@ -4,6 +4,7 @@
 #include "dot_io.h"
 #include "ingraphs.h"
 #include "output.h"
+#include "process_guard.h"
 #include "startup.h"
 
 #include <algorithm>
@@ -29,6 +30,13 @@ namespace {
 const lt_symlist_t preloaded_plugins[] = {{nullptr, nullptr}};
 
 constexpr int test_nodes = 5;
+
+constexpr size_t layout_stack = size_t{256} << 20;
+
+Agraph_t *read_next_graph(GVC_t *gvc) {
+    stack_phase reading("reading");
+    return gvNextInputGraph(gvc);
+}
 
 }  // namespace
 
@@ -72,7 +80,11 @@ void dot_memory_test(GVC_t *gvc) {
 }
 
 int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
-    gvLayoutJobs(gvc, g);
+    {
+        stack_phase laying_out("laying out");
+        gvLayoutJobs(gvc, g);
+    }
+    stack_phase writing("writing");
     dot_open_outputs(gvc);
     gvRenderJobs(gvc, g);
     dot_flush_outputs(gvc);
@@ -87,7 +99,7 @@ int dot_input_loop(GVC_t *gvc) {
     int worst = 0;
     for (;;) {
         dot_read_begin();
-        Agraph_t *g = gvNextInputGraph(gvc);
+        Agraph_t *g = read_next_graph(gvc);
         bool failed = dot_read_end(g != nullptr);
         if (!g)
             break;
@@ -144,6 +156,9 @@ int dot_main(int argc, char **argv) {
     // part, as dot's own messages do.
     static const program_traits traits = {"dot", name_form::last_component, nullptr, false, 1,
                                           unknown_option::fatal};
+    // The layout library recurses along paths of the graph, some 50 bytes
+    // of stack per node: room for long ones, taken only as it is used.
+    process_guard_grow_stack(layout_stack);
     program_begin(&traits, argc, argv);
     dot_io_begin(argc, argv);
     gv_context = dot_new_context();

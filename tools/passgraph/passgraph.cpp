@@ -23,10 +23,8 @@ const program_traits traits = {"passgraph", name_form::fixed, usage_text, true, 
 
 int passgraph_run(ingraphs_seq *seq, bool check_only, FILE *out) {
     while (Agraph_t *g = ingraphs_next(seq)) {
-        if (!check_only) {
-            agwrite(g, out);
-            std::fflush(out);
-        }
+        if (!check_only)
+            output_graph(g, out);
         agclose(g);
     }
     return exit_status(ingraphs_errors(seq) | agerrors());

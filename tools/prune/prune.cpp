@@ -7,6 +7,7 @@
 
 #include "cgraph_util.h"
 #include "dfs_path.h"
+#include "output.h"
 #include "startup.h"
 
 #include <cstdlib>
@@ -244,8 +245,7 @@ int prune_graph(Agraph_t *g, const prune_options *opts, FILE *out) {
             agxset(n, sym, attr->value);
         }
     }
-    agwrite(g, out);
-    std::fflush(out);
+    output_graph(g, out);
     return 0;
 }
 

@@ -8,6 +8,7 @@
 #include "slimlink.h"
 
 #include "cgraph_boundary.h"
+#include "output.h"
 #include "program.h"
 #include "startup.h"
 
@@ -308,8 +309,7 @@ bool slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {
     if (run->verbose)
         std::fprintf(stderr, "Finished graph %s: %.02f secs.\n", agnameof(g), gs.seconds);
     gs = slimlink_graph_state();
-    agwrite(g, out);
-    std::fflush(out);
+    output_graph(g, out);
     return true;
 }
 

@@ -132,8 +132,7 @@ void unflatten_graph(Agraph_t *g, const unflatten_options *opts) {
 
 void unflatten_write(Agraph_t *g, const unflatten_options *opts, FILE *out) {
     unflatten_graph(g, opts);
-    agwrite(g, out);
-    std::fflush(out);
+    output_graph(g, out);
 }
 
 int unflatten_main(int argc, char **argv) {

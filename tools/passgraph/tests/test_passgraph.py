@@ -128,17 +128,20 @@ def test_nul_byte_after_a_graph_does_not_pass_silently(files):
         assert r.status == 1
 
 
-@pytest.mark.parametrize("unit,count", [("x", 40000), ('a\\\\b\\"c', 5000), ("\\\\", 9000)],
-                         ids=["bare", "escapes", "backslashes"])
+@pytest.mark.parametrize("unit,count",
+                         [("x", 40000), ('a\\\\b\\"c', 5000), ("\\\\", 9000), ("xé", 9000)],
+                         ids=["bare", "escapes", "backslashes", "utf-8"])
 def test_long_values_are_written_so_that_they_read_back(unit, count):
     # The reader takes at most 16 KiB of a string per line; the source uses
-    # continuation lines, and so must what is written.
+    # continuation lines, and so must what is written.  Pieces end between
+    # characters, so the text stays UTF-8.
     per_line = max(1, 1000 // len(unit))
     lines = [unit * per_line] * (count // per_line)
     text = 'digraph { n [label="' + "\\\n".join(lines) + '"] }\n'
     first = run("passgraph", input=text)
     assert first.status == 0, first.err
     assert max(len(line) for line in first.out.split(b"\n")) < 16384
+    first.out.decode("utf-8")
     second = run("passgraph", input=first.out)
     assert (second.status, second.out) == (0, first.out)
     label = first.out.split(b"label=", 1)[1].rsplit(b"]", 1)[0].replace(b"\\\n", b"")
