@@ -125,14 +125,6 @@ int dot_exit_status(int worst_graph_errors, int context_status) {
     return exit_status(std::max(worst_graph_errors, context_status));
 }
 
-int dot_render_graph(GVC_t *gvc, Agraph_t *g, const char *engine, const char *format, FILE *out) {
-    if (gvLayout(gvc, g, engine) != 0)
-        return 1;
-    int rc = gvRender(gvc, g, format, out);
-    gvFreeLayout(gvc, g);
-    return rc != 0;
-}
-
 void on_interrupt(int signum) {
     // A second interrupt ends the process at once, should the library not
     // come back from the work below.

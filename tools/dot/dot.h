@@ -40,11 +40,6 @@ int dot_input_loop(GVC_t *gvc);
 // it does not fit in an exit status.
 int dot_exit_status(int worst_graph_errors, int context_status);
 
-// Lays out g with engine and renders it in format to out, without the
-// command-line jobs; for tests and fuzzers over graphs read from memory.
-// Returns 0 on success.
-int dot_render_graph(GVC_t *gvc, Agraph_t *g, const char *engine, const char *format, FILE *out);
-
 // SIGINT: renders current_graph if there is one, releases the context and
 // ends the process with 128 + signum (130), never a success.
 void on_interrupt(int signum);

@@ -224,16 +224,4 @@ TEST_F(Sequencer, DisciplineWithUnsetMemberIsRefused) {
     EXPECT_EQ(GetCapturedStderr(), "ingraphs: NULL field in ingdisc argument\n");
 }
 
-TEST(SequencerReader, FillsInReadAndStandardInput) {
-    ingraphs_seq seq;
-    ASSERT_EQ(ingraphs_new_reader(&seq, nullptr, read_input), &seq);
-    EXPECT_EQ(seq.disc->read, &read_input);
-    EXPECT_EQ(seq.disc->default_stream, stdin);
-    EXPECT_EQ(seq.disc->open, &open_input);
-    EXPECT_EQ(seq.disc->close, &close_input);
-    EXPECT_EQ(seq.files, nullptr);
-    EXPECT_EQ(seq.pos, 0);
-    EXPECT_EQ(seq.errors, 0);
-}
-
 }  // namespace

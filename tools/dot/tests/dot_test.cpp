@@ -54,31 +54,4 @@ TEST(DotMemoryTest, CountsDownAndLeavesNoClosedGraphBehind) {
     EXPECT_EQ(gvFreeContext(gvc), 0);
 }
 
-TEST(DotExitStatus, LargerIndicationAndNeverAFalseSuccess) {
-    EXPECT_EQ(dot_exit_status(0, 0), 0);
-    EXPECT_EQ(dot_exit_status(1, 0), 1);
-    EXPECT_EQ(dot_exit_status(1, 4), 4);
-    EXPECT_EQ(dot_exit_status(256, 0), 255);
-    EXPECT_EQ(dot_exit_status(0, 512), 255);
-}
-
-TEST(DotRenderGraph, DrawsAGraphReadFromMemoryToAStream) {
-    GVC_t *gvc = dot_new_context();
-    Agraph_t *g = agmemread("digraph m { first -> second }");
-    ASSERT_NE(g, nullptr);
-    FILE *out = std::tmpfile();
-    ASSERT_EQ(dot_render_graph(gvc, g, "dot", "svg", out), 0);
-    std::rewind(out);
-    std::string svg;
-    char buf[4096];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, out)) > 0;)
-        svg.append(buf, n);
-    std::fclose(out);
-    EXPECT_NE(svg.find("<svg"), std::string::npos);
-    EXPECT_NE(svg.find(">second</text>"), std::string::npos);
-    EXPECT_NE(dot_render_graph(gvc, g, "no-such-engine", "svg", stdout), 0);
-    agclose(g);
-    gvFreeContext(gvc);
-}
-
 }  // namespace

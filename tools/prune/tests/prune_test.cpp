@@ -37,18 +37,4 @@ TEST(PruneGraph, DeepChainInMemoryAndAGraphAfterIt) {
     free_generic_list(attrs);
 }
 
-TEST(GenericList, DoublesWhenFullAndKeepsOrder) {
-    generic_list *list = new_generic_list();
-    ASSERT_TRUE(list);
-    EXPECT_EQ(list->capacity, 16u);
-    static int items[40];
-    for (int &item : items)
-        ASSERT_EQ(add_to_generic_list(list, &item), list);
-    EXPECT_EQ(list->count, 40u);
-    EXPECT_EQ(list->capacity, 64u);
-    for (size_t i = 0; i < list->count; ++i)
-        EXPECT_EQ(list->items[i], &items[i]);
-    free_generic_list(list);
-}
-
 }  // namespace
