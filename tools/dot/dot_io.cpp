@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -127,17 +126,6 @@ bool x_display_opens() {
     return opened;
 }
 
-// Whether job's output file is one the command line named ("-o"): gvc keeps
-// such a name as a pointer into argv, and clears it once the file is
-// closed.
-bool names_given_file(const GVJ_t *job) {
-    std::less_equal<const char *> at_or_before;  // ordered even across arrays
-    const char *name = job->output_filename;
-    return name && std::any_of(arguments.begin(), arguments.end(), [&](const char *arg) {
-               return at_or_before(arg, name) && at_or_before(name, arg + std::strlen(arg));
-           });
-}
-
 // The name gvc gives the "-O" file of format for a graph of input: the
 // input's name ("noname.gv" for the standard input), ".N" for the Nth graph
 // of the file from the second on, and the format's parts last to first
@@ -198,9 +186,10 @@ void dot_open_outputs(GVC_t *gvc) {
     for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
         if (job->output_file || !writes_file(gvc, job))
             continue;
-        // Under "-O" gvc would name the file as it opens it, and empty it
-        // with no further check: it is named here, as gvc names it.
-        if (head.common.auto_outfile_names && !names_given_file(job)) {
+        // Under "-O" (which makes gvc drop every "-o") gvc would name the
+        // file as it opens it, and empty it with no further check: it is
+        // named here, as gvc names it.
+        if (head.common.auto_outfile_names) {
             const gvc_graph_record *drawn = head.current;
             job->output_filename =
                 (auto_names[job] = auto_output_name(drawn ? drawn->input_filename : nullptr,
