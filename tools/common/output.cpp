@@ -40,7 +40,7 @@ struct checked_output {
     struct stat original {};              // the file as it was opened
     std::string temp;                     // the replacement, while temp_live
     std::string target;                   // the path it is renamed to
-    volatile sig_atomic_t temp_live = 0;  // read by output_discard_unfinished
+    volatile sig_atomic_t temp_live = 0;  // read by discard_unfinished
 };
 // In the order they were made.
 checked_output *outputs = nullptr;
@@ -151,7 +151,7 @@ int checked_close(void *cookie) {
 
 checked_output *checked_stream(int fd, const char *name) {
     auto *o = new checked_output(fd, name);
-    // Whole before output_discard_unfinished can meet it.
+    // Whole before discard_unfinished can meet it.
     std::atomic_signal_fence(std::memory_order_release);
     *outputs_end = o;
     outputs_end = &o->next;
@@ -167,6 +167,14 @@ checked_output *open_output(FILE *f) {
         if (o->open && o->stream == f)
             return o;
     return nullptr;
+}
+
+// The process is ending abruptly: the replacements being made go, and the
+// files stay as they were.  Runs in signal handlers.
+void discard_unfinished() {
+    for (checked_output *o = outputs; o; o = o->next)
+        if (o->temp_live)
+            unlink(o->temp.c_str());
 }
 
 void check_at_exit() {
@@ -219,14 +227,8 @@ void output_begin() {
     setvbuf(standard_output->stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
     stdout = standard_output->stream;
     std::atexit(check_at_exit);
-    program_on_abrupt_end(output_discard_unfinished);
-    process_guard_on_abrupt_end(output_discard_unfinished);
-}
-
-void output_discard_unfinished() {
-    for (checked_output *o = outputs; o; o = o->next)
-        if (o->temp_live)
-            unlink(o->temp.c_str());
+    program_on_abrupt_end(discard_unfinished);
+    process_guard_on_abrupt_end(discard_unfinished);
 }
 
 void output_note_inputs(const std::vector<const char *> &names, bool stdin_read) {

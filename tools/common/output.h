@@ -29,12 +29,10 @@ void output_note_inputs(const std::vector<const char *> &names, bool reads_stdin
 // A regular file keeps what it holds while nothing is written to the
 // stream; what is written replaces it whole when the stream is closed
 // without a failure (output_close, fclose, or the end of the process), and
-// a failed or abruptly ended run leaves it as it was.
+// a failed run, or one that ends abruptly (out of memory or stack, or on
+// a signal; see process_guard_on_abrupt_end), leaves it as it was.
 FILE *output_open(const char *name);
 
-// Removes the replacements being made for output files: the process is
-// ending abruptly.  Async-signal-safe.
-void output_discard_unfinished();
 
 // Writes g to out and flushes it: every filter's one way to write a graph.
 void output_graph(Agraph_t *g, FILE *out);

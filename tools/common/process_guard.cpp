@@ -25,13 +25,13 @@ std::atomic<uintptr_t> zone_low{0};
 std::atomic<uintptr_t> zone_high{0};
 struct sigaction previous_segv;
 const char *message_name = "";
+int message_status = 1;
 std::atomic<void (*)()> abrupt_end_undo{nullptr};
 
 void undo_before_abrupt_end() {
     if (auto undo = abrupt_end_undo.load())
         undo();
 }
-int message_status = 1;
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
