@@ -130,8 +130,8 @@ int checked_close(void *cookie) {
     auto *o = static_cast<checked_output *>(cookie);
     o->open = false;
     // Complete only once on the disk: the old contents are not given up
-    // for less.
-    if (o->temp_live && !o->error && fsync(o->fd) != 0)
+    // for less.  A file system that cannot sync says EINVAL or ENOSYS.
+    if (o->temp_live && !o->error && fsync(o->fd) != 0 && errno != EINVAL && errno != ENOSYS)
         note(o, errno);
     // EBADF: the descriptor was closed from the start; a write to it would
     // have failed and been noted first.
