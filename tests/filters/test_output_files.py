@@ -167,8 +167,8 @@ O_SAME_FILE = [
     (["-Tgv", "-O", "x", "x.gv"], None, "x.gv", "input x.gv"),
     (["-Tcanon", "-Tsvg", "-O", "a.gv", "./a.gv.svg"], None, "a.gv.svg", "input ./a.gv.svg"),
     (["-Tcanon", "-O"], "noname.gv.canon", "noname.gv.canon", "the standard input"),
-    # The second graph's name, checked as it is opened.
-    (["-Tcanon", "-O", "two.gv", "two.gv.2.canon"], None, "two.gv.2.canon", "input two.gv.2.canon"),
+    # The second graph's names, checked before any of its files is made.
+    (["-Tcanon", "-Tsvg", "-O", "two.gv", "two.gv.2.svg"], None, "two.gv.2.svg", "input two.gv.2.svg"),
 ]
 
 
@@ -183,6 +183,7 @@ def test_dot_O_file_that_is_an_input_is_refused_untouched(folder, args, stdin_na
     assert r.status == 1
     assert r.err == f"dot: output file {out} is the same file as {what}\n".encode()
     assert path.read_bytes() == OLD
+    assert not (folder / "two.gv.2.canon").exists()
 
 
 def test_acyclic_refuses_an_input_its_standard_output_writes_over(folder):

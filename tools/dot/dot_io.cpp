@@ -183,21 +183,26 @@ bool dot_read_end(bool got_graph) {
 void dot_open_outputs(GVC_t *gvc) {
     rendering = gvc;
     const gvc_context_head &head = gvc_head(gvc);
+    std::vector<GVJ_t *> opening;
     for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
         if (job->output_file || !writes_file(gvc, job))
             continue;
         // Under "-O" (which makes gvc drop every "-o") gvc would name the
         // file as it opens it, and empty it with no further check: it is
-        // named here, as gvc names it.
+        // named here, as gvc names it, and checked against the inputs
+        // before any of the graph's files is made.
         if (head.common.auto_outfile_names) {
             const gvc_graph_record *drawn = head.current;
             job->output_filename =
                 (auto_names[job] = auto_output_name(drawn ? drawn->input_filename : nullptr,
                                                     drawn ? drawn->graph_index : 0, job->output_langname))
                     .c_str();
+            output_refuse_input(job->output_filename);
         }
-        job->output_file = output_open(job->output_filename);
+        opening.push_back(job);
     }
+    for (GVJ_t *job : opening)
+        job->output_file = output_open(job->output_filename);
 }
 
 void dot_flush_outputs(GVC_t *gvc) {
