@@ -129,6 +129,8 @@ int acyclic_main(int argc, char **argv) {
             out = program_output_file(optarg, out);
     }
 
+    if (!write_output)
+        output_standard_output_unused();
     FILE *in = stdin;
     const char *in_name = "<stdin>";
     if (optind < argc) {

@@ -140,8 +140,9 @@ Agraph_t *read_named_input(FILE *f, const char *name) {
     current_name = name;
     agsetfile(mutable_str(name));
     forget_nul();
-    // One graph is read whole before anything is written.
-    stream_checked = true;
+    // Read whole before anything is written, the graph would still be
+    // written over what follows it in its file.
+    stream_checked = false;
     Agraph_t *g = read_input(f);
     // Nothing reads on after this graph: a NUL byte on its last line, even
     // past its end, is told here or never.

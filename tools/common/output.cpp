@@ -3,7 +3,9 @@
 #include "process_guard.h"
 #include "program.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -15,14 +17,30 @@ namespace {
 
 // One checked stream.  Kept until the process ends (a run opens a handful),
 // since stdio may still flush one after every destructor has run.
+//
+// An existing regular file keeps its contents until something is written
+// for it; then what is written goes to a new file beside it (".NAME.XXXXXX"
+// in the directory of the file its links lead to), which a complete close
+// renames over it.  A file that cannot be replaced so (other hard links
+// share it, its owner would change, no file can be made beside it) is
+// emptied at the first write and written in place, as are devices and pipes
+// (never emptied).
 struct checked_output {
+    checked_output(int descriptor, const char *n) : fd(descriptor), name(n) {}
     checked_output *next = nullptr;  // the one made after
-    int fd;
-    std::string name;  // a copy (a library may release its own); empty: the standard output
+    int fd;                          // the file's own, or the replacement's while it is made
+    std::string name;                // a copy (a library may release its own); empty: the standard output
     FILE *stream = nullptr;
-    int error = 0;     // reason of the first failure, 0 while none
+    int error = 0;  // reason of the first failure, 0 while none
     bool reported = false;
     bool open = true;
+    bool regular = false;  // a regular file: emptied or replaced as it is first written
+    bool replaceable = false;
+    bool written = false;
+    struct stat original {};              // the file as it was opened
+    std::string temp;                     // the replacement, while temp_live
+    std::string target;                   // the path it is renamed to
+    volatile sig_atomic_t temp_live = 0;  // read by discard_unfinished
 };
 // In the order they were made.
 checked_output *outputs = nullptr;
@@ -47,10 +65,55 @@ void report_file(checked_output *o) {
     report_failure(o->name.c_str(), o->error);
 }
 
+// Makes the file that is written in o's place and renamed over it once
+// complete, with the original's permissions and owner.  False when o is to
+// be written in place.
+bool begin_replacement(checked_output *o) {
+    char *resolved = realpath(o->name.c_str(), nullptr);
+    if (!resolved)
+        return false;
+    o->target = resolved;
+    std::free(resolved);
+    // The name must still lead to the file that was opened (and checked).
+    struct stat now;
+    if (stat(o->target.c_str(), &now) != 0 || now.st_dev != o->original.st_dev ||
+        now.st_ino != o->original.st_ino)
+        return false;
+    size_t slash = o->target.rfind('/');
+    o->temp = o->target.substr(0, slash + 1) + "." + o->target.substr(slash + 1) + ".XXXXXX";
+    int fd = mkostemp(o->temp.data(), O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    o->temp_live = 1;
+    struct stat made;
+    bool same_owner =
+        fstat(fd, &made) == 0 && made.st_uid == o->original.st_uid && made.st_gid == o->original.st_gid;
+    if ((!same_owner && fchown(fd, o->original.st_uid, o->original.st_gid) != 0) ||
+        fchmod(fd, o->original.st_mode & 07777) != 0) {
+        close(fd);
+        unlink(o->temp.c_str());
+        o->temp_live = 0;
+        return false;
+    }
+    close(o->fd);
+    o->fd = fd;
+    return true;
+}
+
+// At the first byte written: the file's old contents go now, or once the
+// replacement is complete.
+void begin_writing(checked_output *o) {
+    o->written = true;
+    if (o->regular && !(o->replaceable && begin_replacement(o)) && ftruncate(o->fd, 0) != 0)
+        note(o, errno);
+}
+
 ssize_t checked_write(void *cookie, const char *buf, size_t size) {
     auto *o = static_cast<checked_output *>(cookie);
+    if (!o->written && size > 0)
+        begin_writing(o);
     size_t done = 0;
-    while (done < size) {
+    while (done < size && !o->error) {
         ssize_t n = write(o->fd, buf + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
@@ -66,17 +129,31 @@ ssize_t checked_write(void *cookie, const char *buf, size_t size) {
 int checked_close(void *cookie) {
     auto *o = static_cast<checked_output *>(cookie);
     o->open = false;
+    // Complete only once on the disk: the old contents are not given up
+    // for less.  A file system that cannot sync says EINVAL or ENOSYS.
+    if (o->temp_live && !o->error && fsync(o->fd) != 0 && errno != EINVAL && errno != ENOSYS)
+        note(o, errno);
     // EBADF: the descriptor was closed from the start; a write to it would
     // have failed and been noted first.
     if (close(o->fd) != 0 && errno != EBADF)
         note(o, errno);
+    if (o->temp_live) {
+        if (!o->error && rename(o->temp.c_str(), o->target.c_str()) != 0)
+            note(o, errno);
+        if (o->error)
+            unlink(o->temp.c_str());
+        o->temp_live = 0;
+    }
     report_file(o);
     errno = o->error;
     return o->error ? -1 : 0;
 }
 
 checked_output *checked_stream(int fd, const char *name) {
-    auto *o = *outputs_end = new checked_output{nullptr, fd, name};
+    auto *o = new checked_output(fd, name);
+    // Whole before discard_unfinished can meet it.
+    std::atomic_signal_fence(std::memory_order_release);
+    *outputs_end = o;
     outputs_end = &o->next;
     cookie_io_functions_t io = {nullptr, checked_write, nullptr, checked_close};
     o->stream = fopencookie(o, "w", io);
@@ -92,8 +169,21 @@ checked_output *open_output(FILE *f) {
     return nullptr;
 }
 
+// The process is ending abruptly: the replacements being made go, and the
+// files stay as they were.  Runs in signal handlers.
+void discard_unfinished() {
+    for (checked_output *o = outputs; o; o = o->next)
+        if (o->temp_live)
+            unlink(o->temp.c_str());
+}
+
 void check_at_exit() {
     output_failed_files();
+    // The C library only flushes what is still open: the files still open
+    // are closed, and so completed, here.
+    for (checked_output *o = outputs; o; o = o->next)
+        if (o->open && !o->name.empty())
+            std::fclose(o->stream);
     std::fclose(stdout);  // every failure on the way is noted
     if (standard_output->error) {
         report_failure("standard output", standard_output->error);
@@ -137,6 +227,8 @@ void output_begin() {
     setvbuf(standard_output->stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
     stdout = standard_output->stream;
     std::atexit(check_at_exit);
+    program_on_abrupt_end(discard_unfinished);
+    process_guard_on_abrupt_end(discard_unfinished);
 }
 
 void output_note_inputs(const std::vector<const char *> &names, bool stdin_read) {
@@ -158,14 +250,15 @@ FILE *output_open(const char *name) {
     // Only a regular file loses what it holds; a device or a pipe may well
     // be both the input and the output (a terminal, /dev/null).
     struct stat out;
-    if (fstat(fd, &out) == 0 && S_ISREG(out.st_mode)) {
+    bool regular = fstat(fd, &out) == 0 && S_ISREG(out.st_mode);
+    if (regular)
         refuse_input(name, out, fd, created);
-        if (!created && ftruncate(fd, 0) != 0) {
-            close(fd);
-            return nullptr;
-        }
-    }
-    return checked_stream(fd, name)->stream;
+    checked_output *o = checked_stream(fd, name);
+    o->regular = regular;
+    // Replacing a file with other links would part it from them.
+    o->replaceable = regular && out.st_nlink == 1;
+    o->original = out;
+    return o->stream;
 }
 
 void output_refuse_input(const char *name) {

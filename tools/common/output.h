@@ -21,12 +21,18 @@ void output_begin();
 // The run's inputs: names, and the standard input when reads_stdin is set.
 void output_note_inputs(const std::vector<const char *> &names, bool reads_stdin);
 
-// Opens name for writing as fopen's "w" would, as a checked stream; nullptr
-// when it cannot be opened.  When it is the same file (device
-// and inode, however spelt) as a noted input, the file is left as it was and
-// the run ends with "NAME: output file FILE is the same file as input INPUT"
-// (or "as the standard input") and the failure status.
+// Opens name for writing as a checked stream, creating it (empty) when it
+// does not exist; nullptr when it cannot be opened.  When it is the same
+// file (device and inode, however spelt) as a noted input, the file is left
+// as it was and the run ends with "NAME: output file FILE is the same file
+// as input INPUT" (or "as the standard input") and the failure status.
+// A regular file keeps what it holds while nothing is written to the
+// stream; what is written replaces it whole when the stream is closed
+// without a failure (output_close, fclose, or the end of the process), and
+// a failed run, or one that ends abruptly (out of memory or stack, or on
+// a signal; see process_guard_on_abrupt_end), leaves it as it was.
 FILE *output_open(const char *name);
+
 
 // Writes g to out and flushes it: every filter's one way to write a graph.
 void output_graph(Agraph_t *g, FILE *out);

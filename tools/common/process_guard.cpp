@@ -26,6 +26,12 @@ std::atomic<uintptr_t> zone_high{0};
 struct sigaction previous_segv;
 const char *message_name = "";
 int message_status = 1;
+std::atomic<void (*)()> abrupt_end_undo{nullptr};
+
+void undo_before_abrupt_end() {
+    if (auto undo = abrupt_end_undo.load())
+        undo();
+}
 
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
@@ -111,7 +117,18 @@ void on_segv(int, siginfo_t *info, void *) {
     append(at, end, " (try a larger stack: ulimit -s)");
     *at++ = '\n';
     [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(at - line));
+    undo_before_abrupt_end();
     _exit(message_status);
+}
+
+// The signal, blocked while this runs, is sent again under its default
+// action: it ends the process as soon as the handler returns.
+void on_termination(int signum) {
+    int saved = errno;
+    undo_before_abrupt_end();
+    signal(signum, SIG_DFL);
+    raise(signum);
+    errno = saved;
 }
 
 void open_closed_standard_streams() {
@@ -173,6 +190,19 @@ void process_guard_grow_stack(size_t bytes) {
     }
     if (zone_high != 0)
         note_stack_zone();
+}
+
+void process_guard_on_abrupt_end(void (*undo)()) {
+    abrupt_end_undo = undo;
+    for (int signum : {SIGHUP, SIGINT, SIGPIPE, SIGTERM}) {
+        struct sigaction was;
+        if (sigaction(signum, nullptr, &was) != 0 || (was.sa_flags & SA_SIGINFO) || was.sa_handler != SIG_DFL)
+            continue;
+        struct sigaction act {};
+        act.sa_handler = on_termination;
+        sigemptyset(&act.sa_mask);
+        sigaction(signum, &act, nullptr);
+    }
 }
 
 const char *process_guard_phase(const char *doing) { return phase.exchange(doing, std::memory_order_relaxed); }

@@ -1,6 +1,7 @@
 // Guards against the state a program may be started in, set up before it
 // opens anything: closed standard streams, a file-size limit, and a stack
-// that runs out.
+// that runs out; and a way to undo unfinished work when the process ends
+// abruptly.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +18,13 @@
 //   "NAME: out of stack space while DOING (try a larger stack: ulimit -s)"
 //   and the failure status, instead of a signal.
 void process_guard_install(const char *program_name, int failure_status);
+
+// undo is run by each way out that ends the process abruptly: the stack
+// overflow above, and SIGHUP, SIGINT, SIGPIPE and SIGTERM, which from then
+// on run it and end the process by the same signal (one ignored when this
+// is called stays ignored; a handler set later replaces this one).  undo
+// runs in a signal handler: async-signal-safe calls only.  One at a time.
+void process_guard_on_abrupt_end(void (*undo)());
 
 // Raises the soft stack limit of the process to `bytes`, or to the hard
 // limit if that is lower; a larger soft limit is kept.  The main thread's

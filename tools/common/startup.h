@@ -40,8 +40,9 @@ enum class input_operands {
 void program_note_inputs(int argc, char **argv, const char *optstring, input_operands use);
 
 // The -o option: opens name (output_open) in place of replaced (the standard
-// output, or an earlier -o's file, which stays as created); one that cannot
-// be opened: "NAME: could not open file FILE for writing", failure status.
+// output, or an earlier -o's file, which nothing is written to: it stays as
+// it was, or empty if it was made for the option); one that cannot be
+// opened: "NAME: could not open file FILE for writing", failure status.
 FILE *program_output_file(const char *name, FILE *replaced);
 
 // A sequencer over the operands left after the options (argv[optind] on;

@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <dlfcn.h>
-#include <functional>
+#include <map>
+#include <string>
 #include <string_view>
 #include <sys/stat.h>
 #include <vector>
@@ -125,6 +126,30 @@ bool x_display_opens() {
     return opened;
 }
 
+// The name gvc gives the "-O" file of format for a graph of input: the
+// input's name ("noname.gv" for the standard input), ".N" for the Nth graph
+// of the file from the second on, and the format's parts last to first
+// ("svg:cairo": ".cairo.svg").
+std::string auto_output_name(const char *input, int graph_index, std::string_view format) {
+    std::string name = input ? input : "noname.gv";
+    if (graph_index > 0)
+        name += "." + std::to_string(graph_index + 1);
+    for (size_t colon; (colon = format.rfind(':')) != std::string_view::npos;
+         format = format.substr(0, colon))
+        (name += ".") += format.substr(colon + 1);
+    return (name += ".") += format;
+}
+
+// Jobs that write their drawing to a file ("-o", or named by "-O"), and not
+// on a display.
+bool writes_file(GVC_t *gvc, const GVJ_t *job) {
+    return job->output_filename ||
+           (gvc_head(gvc).common.auto_outfile_names && !draws_on_x_display(job->output_langname));
+}
+
+// The "-O" names given, one for each job, kept while gvc holds them.
+std::map<const GVJ_t *, std::string> &auto_names = *new std::map<const GVJ_t *, std::string>;
+
 // Runs before the output's own exit check, which reports the files.
 void flush_at_exit() {
     if (rendering)
@@ -157,9 +182,27 @@ bool dot_read_end(bool got_graph) {
 
 void dot_open_outputs(GVC_t *gvc) {
     rendering = gvc;
-    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
-        if (job->output_filename && !job->output_file)
-            job->output_file = output_open(job->output_filename);
+    const gvc_context_head &head = gvc_head(gvc);
+    std::vector<GVJ_t *> opening;
+    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
+        if (job->output_file || !writes_file(gvc, job))
+            continue;
+        // Under "-O" (which makes gvc drop every "-o") gvc would name the
+        // file as it opens it, and empty it with no further check: it is
+        // named here, as gvc names it, and checked against the inputs
+        // before any of the graph's files is made.
+        if (head.common.auto_outfile_names) {
+            const gvc_graph_record *drawn = head.current;
+            job->output_filename =
+                (auto_names[job] = auto_output_name(drawn ? drawn->input_filename : nullptr,
+                                                    drawn ? drawn->graph_index : 0, job->output_langname))
+                    .c_str();
+            output_refuse_input(job->output_filename);
+        }
+        opening.push_back(job);
+    }
+    for (GVJ_t *job : opening)
+        job->output_file = output_open(job->output_filename);
 }
 
 void dot_flush_outputs(GVC_t *gvc) {
@@ -170,28 +213,30 @@ void dot_flush_outputs(GVC_t *gvc) {
 }
 
 void dot_refuse_inputs_as_outputs(GVC_t *gvc) {
-    // gvc keeps an -o file name as a pointer into argv: the argument that
-    // holds it names an output.  The other arguments that are not options
-    // are the inputs; without any, the standard input is read.
-    auto holds_output = [gvc](const char *arg) {
-        std::less_equal<const char *> at_or_before;  // ordered even across arrays
-        for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
-            if (job->output_filename && at_or_before(arg, job->output_filename) &&
-                at_or_before(job->output_filename, arg + std::strlen(arg)))
-                return true;
-        return false;
-    };
+    const gvc_context_head &head = gvc_head(gvc);
     std::vector<const char *> inputs;
-    for (const char *arg : arguments)
-        if (arg[0] != '-' && !holds_output(arg))
-            inputs.push_back(arg);
+    for (char **name = head.input_filenames; name && *name; ++name)
+        inputs.push_back(*name);
+    // Without any, the standard input is read.
     output_note_inputs(inputs, inputs.empty());
-    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
+    if (inputs.empty())
+        inputs.push_back(nullptr);
+    bool standard_output_written = false;
+    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
         if (job->output_filename)
             output_refuse_input(job->output_filename);
-    // Checked once, here: gvc opens the files anew for each graph it draws,
-    // whatever has become of the inputs by then.
-    output_note_inputs({}, false);
+        if (head.common.auto_outfile_names) {
+            // The first graph's names; those of later graphs are checked as
+            // they are opened, the inputs staying noted.
+            for (const char *input : inputs)
+                output_refuse_input(auto_output_name(input, 0, job->output_langname).c_str());
+        }
+        standard_output_written = standard_output_written || !writes_file(gvc, job);
+    }
+    // With "-o" alone, the drawings after the first go to the standard
+    // output: gvc forgets the name once the file is closed.
+    if (!standard_output_written && head.common.auto_outfile_names)
+        output_standard_output_unused();
 }
 
 bool dot_displays_available(GVC_t *gvc) {

@@ -22,18 +22,22 @@ void dot_io_begin(int argc, char **argv);
 void dot_read_begin();
 bool dot_read_end(bool got_graph);
 
-// Before rendering: each job writing to a named file ("-o") gets the file
-// opened as gvc would open it, as a checked stream.  A file that cannot be
-// opened is left to the library, which reports it.
+// Before rendering: each job writing to a file ("-o", or the name gvc
+// gives it under "-O": the input's name, ".N" from its second graph on, and
+// the format, "g.gv.2.svg") gets the file opened through output_open, which
+// replaces an existing file only once the drawing is complete.  A file that
+// cannot be opened is left to the library, which reports it.
 void dot_open_outputs(GVC_t *gvc);
 
-// After rendering, before gvFinalize: flushes the files gvc opened itself
-// ("-O"), reporting one that fails.
+// After rendering, before gvFinalize: flushes any file gvc opened itself,
+// reporting one that fails.
 void dot_flush_outputs(GVC_t *gvc);
 
 // Before anything is read or written: ends the run, saying so, when an
-// "-o" file is one of the inputs (the file, however it is spelt), which
-// opening it for writing would destroy.
+// output file is one of the inputs (the file, however it is spelt): an
+// "-o" file, or a name "-O" gives the first graph of an input (those of
+// later graphs are checked as they are opened).  Under "-O" the standard
+// output is not written, and may be an input.
 void dot_refuse_inputs_as_outputs(GVC_t *gvc);
 
 // False, after saying so, when a job draws on an X display that cannot be

@@ -68,15 +68,16 @@ def test_output_file_that_cannot_be_opened(tmp_path):
     r = run("unflatten", "-o", str(first), "-o", str(bad), "-x", input="digraph { broken")
     assert (r.status, r.out) == (255, b"")
     assert r.err == f"{PROG}: could not open file {bad} for writing\n".encode()
-    assert first.read_text() == ""
+    assert first.read_text() == "old contents"
 
 
 def test_every_output_file_is_created_and_the_last_one_written(tmp_path):
-    a, b = tmp_path / "a.gv", tmp_path / "b.gv"
+    a, b, new = tmp_path / "a.gv", tmp_path / "b.gv", tmp_path / "new.gv"
     a.write_text("old contents")
-    r = run("unflatten", "-o", str(a), "-l", "2", "-o", str(b), input="digraph { c -> {x y} }")
+    r = run("unflatten", "-o", str(a), "-o", str(new), "-l", "2", "-o", str(b), input="digraph { c -> {x y} }")
     assert (r.status, r.out, r.err) == (0, b"", b"")
-    assert a.read_text() == ""
+    # Written nothing, an existing file is kept and a new one left empty.
+    assert (a.read_text(), new.read_text()) == ("old contents", "")
     (g,) = dotout.parse(b.read_text())
     assert minlens(g) == [("c", "x", "1"), ("c", "y", "2")]
 
