@@ -137,34 +137,13 @@ edge_stack::~edge_stack() {
     }
 }
 
-void edge_stack_push(edge_stack *sp, uint32_t slot) {
-    if (sp->top == sp->current->end) {
-        if (!sp->current->next) {
-            auto *b = new edge_block;
-            b->slots = new uint32_t[edge_stack::grown_size];
-            b->end = b->slots + edge_stack::grown_size;
-            b->prev = sp->current;
-            b->next = nullptr;
-            sp->current->next = b;
-        }
-        sp->current = sp->current->next;
-        sp->top = sp->current->slots;
-    }
-    *sp->top++ = slot;
-}
-
-bool edge_stack_empty(const edge_stack *sp) { return sp->top == sp->first->slots; }
-
-uint32_t edge_stack_top(const edge_stack *sp) {
-    return sp->top == sp->current->slots ? sp->current->prev->end[-1] : sp->top[-1];
-}
-
-uint32_t edge_stack_pop(edge_stack *sp) {
-    if (sp->top == sp->current->slots) {
-        sp->current = sp->current->prev;
-        sp->top = sp->current->end;
-    }
-    return *--sp->top;
+void edge_stack_grow(edge_stack *sp) {
+    auto *b = new edge_block;
+    b->slots = new uint32_t[edge_stack::grown_size];
+    b->end = b->slots + edge_stack::grown_size;
+    b->prev = sp->current;
+    b->next = nullptr;
+    sp->current->next = b;
 }
 
 void slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g) {
@@ -300,13 +279,13 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
     uint32_t slot = first_out[t];
     uint32_t end = first_out[t + 1];
     for (;;) {
-        const unsigned char through = t == n ? 1 : 2;
+        const unsigned char through = t == n ? reached_directly : reached_longer;
         for (; slot < end; ++slot) {
             uint32_t h = head_of[slot];
             if (h == t || h == 0)  // a loop, or an edge deleted already
                 continue;
             node_mark &hm = marks[h];
-            if (hm.on_path) {
+            if (hm.on_path) [[unlikely]] {
                 if (!gs->cycle_warned) {
                     Agedge_t *e = gs->edge_of[slot];
                     std::fprintf(stderr, "warning: %s has cycle(s), transitive reduction not unique\n", agnameof(g));
@@ -322,8 +301,7 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
                 touched[gs->touched_count++] = h;
                 break;
             }
-            if (hm.reach == 1)
-                hm.reach = through;
+            hm.reach |= through;
         }
         if (slot < end) {  // descend into the head just pushed
             t = head_of[slot];
@@ -358,7 +336,7 @@ void reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
     uint32_t prev_head = 0;
     for (uint32_t s = gs->first_out[AGSEQ(n)]; s < gs->first_out[AGSEQ(n) + 1]; ++s) {
         uint32_t h = head_of[s];
-        if (h == prev_head || marks[h].reach == 2) {
+        if (h == prev_head || marks[h].reach == reached_longer) {
             agdelete(g, gs->edge_of[s]);
             head_of[s] = 0;
         }

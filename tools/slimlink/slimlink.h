@@ -37,18 +37,45 @@ struct edge_stack {
     edge_stack &operator=(const edge_stack &) = delete;
 };
 
-void edge_stack_push(edge_stack *sp, uint32_t slot);
-bool edge_stack_empty(const edge_stack *sp);
+// Links a new block above the current one.
+void edge_stack_grow(edge_stack *sp);
+
+inline void edge_stack_push(edge_stack *sp, uint32_t slot) {
+    if (sp->top == sp->current->end) {
+        if (!sp->current->next)
+            edge_stack_grow(sp);
+        sp->current = sp->current->next;
+        sp->top = sp->current->slots;
+    }
+    *sp->top++ = slot;
+}
+
+inline bool edge_stack_empty(const edge_stack *sp) { return sp->top == sp->first->slots; }
+
 // The top slot; the stack must not be empty.
-uint32_t edge_stack_top(const edge_stack *sp);
+inline uint32_t edge_stack_top(const edge_stack *sp) {
+    return sp->top == sp->current->slots ? sp->current->prev->end[-1] : sp->top[-1];
+}
+
 // Removes and returns the top slot; the stack must not be empty.
-uint32_t edge_stack_pop(edge_stack *sp);
+inline uint32_t edge_stack_pop(edge_stack *sp) {
+    if (sp->top == sp->current->slots) {
+        sp->current = sp->current->prev;
+        sp->top = sp->current->end;
+    }
+    return *--sp->top;
+}
 
 // Per-node state of the search, indexed by the node's sequence number.
 struct node_mark {
     unsigned char on_path;  // 1 while the node is on the search's path
-    unsigned char reach;    // 0 unreached, 1 by a direct edge only, 2 by a longer path
+    // 0 unreached, reached_directly by a direct edge only, reached_longer
+    // by a longer path: a node reached again through a tail whose own
+    // reach is through is marked reach | through.
+    unsigned char reach;
 };
+constexpr unsigned char reached_directly = 1;
+constexpr unsigned char reached_longer = 3;
 
 // Everything a run keeps from one graph to the next.
 struct slimlink_run {
