@@ -8,13 +8,13 @@
 // multiple of 64, at most 4096).  For one block the nodes are visited from
 // the last down to the first, and a node's descendants in the block are the
 // union of its children's and the children themselves, as a bit set of B
-// bits; an edge into the block whose target is in the union of the other
+// bits; an edge into the block whose target is in the union of the
 // children's sets is marked, and the marked edges are deleted node by node.
 // Cost: about V * E / 64 word operations over all blocks, plus O(V + E) per
 // block, no recursion.  Memory besides the graph: the bit sets, V * B / 8
 // bytes with B chosen to keep them within 32 MiB (but 64 bits a node at
-// least, so 8 bytes a node beyond 4 million nodes), plus 18 bytes a node and
-// 16 an edge for the arrays.
+// least, so 8 bytes a node beyond 4 million nodes), and 18 bytes a node and
+// 24 an edge for the arrays.
 //
 // With a cycle the result depends on the order of the search, which stays
 // as it has always been: from every node in cgraph's order, a depth-first
@@ -55,28 +55,29 @@ constexpr uint32_t max_block_words = 64;
 // so one unsigned comparison skips both.
 constexpr uint32_t kept_loop = UINT32_MAX;
 
-// Words mapped straight from the system, zero-filled.  cgraph orders named
-// subgraphs by the address of their name, so what a graph's reduction
-// leaves in the malloc heap shows in the order the graphs after it are
-// written.  The arrays in slimlink_graph_state are the ones this program
-// has always allocated, in the same order and sizes; the bit sets, which it
-// did not allocate before, stay out of the heap.
-class mapped_words {
+// An array mapped straight from the system, zero-filled.  cgraph orders
+// named subgraphs by the address of their name, so what a graph's
+// reduction leaves in the malloc heap shows in the order the graphs after it
+// are written.  The arrays in slimlink_graph_state are the ones this program
+// has always allocated, in the same order and sizes; what the bit sets need
+// besides, which it did not allocate before, stays out of the heap.
+template <class T>
+class mapped_array {
 public:
-    explicit mapped_words(size_t count) : bytes_(std::max<size_t>(count, 1) * sizeof(uint64_t)) {
+    explicit mapped_array(size_t count) : bytes_(std::max<size_t>(count, 1) * sizeof(T)) {
         void *p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (p == MAP_FAILED)
             out_of_memory();
-        words_ = static_cast<uint64_t *>(p);
+        items_ = static_cast<T *>(p);
     }
-    ~mapped_words() { munmap(words_, bytes_); }
-    mapped_words(const mapped_words &) = delete;
-    mapped_words &operator=(const mapped_words &) = delete;
-    uint64_t *get() const { return words_; }
+    ~mapped_array() { munmap(items_, bytes_); }
+    mapped_array(const mapped_array &) = delete;
+    mapped_array &operator=(const mapped_array &) = delete;
+    T *get() const { return items_; }
 
 private:
     size_t bytes_;
-    uint64_t *words_;
+    T *items_;
 };
 
 // Kahn's count of in-edges, loops aside, with the queue in order: true when
@@ -199,11 +200,28 @@ uint32_t block_words(uint32_t node_slots) {
 
 void mark_implied_edges(slimlink_graph_state *gs, uint32_t words) {
     const uint32_t nodes = gs->node_slots;
-    const uint32_t *order = gs->nodes.get();
-    const uint32_t *first_out = gs->first_out.get();
     uint32_t *target = gs->target_of.get();
+    // The children of each node by topological number, ascending, each as
+    // (number << 32 | slot), so that a block's pass reads them in order and
+    // stops at the first beyond the block.
+    mapped_array<uint32_t> kid_first(size_t{nodes} + 1);
+    mapped_array<uint64_t> kids(gs->first_out[nodes]);
+    {
+        uint32_t *first = kid_first.get();
+        uint64_t *k = kids.get();
+        for (uint32_t u = 0; u < nodes; ++u) {
+            first[u] = static_cast<uint32_t>(k - kids.get());
+            const uint32_t t = gs->nodes[u];
+            for (uint32_t s = gs->first_out[t]; s < gs->first_out[t + 1]; ++s)
+                if (target[s] - 1 < nodes)  // not marked, not a loop
+                    *k++ = uint64_t{target[s] - 1} << 32 | s;
+            std::sort(kids.get() + first[u], k);
+        }
+        first[nodes] = static_cast<uint32_t>(k - kids.get());
+    }
+
     const uint32_t block = 64 * words;
-    mapped_words sets(size_t{nodes} * words);
+    mapped_array<uint64_t> sets(size_t{nodes} * words);
     // By topological number: the node's set in the current block is not
     // empty (an empty one is neither written nor read).
     node_mark *live = gs->marks.get();
@@ -212,14 +230,17 @@ void mark_implied_edges(slimlink_graph_state *gs, uint32_t words) {
         // Descendants have higher numbers: nodes from hi on reach nothing in
         // the block, and only the nodes below hi are visited.
         for (uint32_t u = hi; u-- > 0;) {
-            const uint32_t first = first_out[order[u]], end = first_out[order[u] + 1];
+            const uint64_t *k = kids.get() + kid_first.get()[u];
+            const uint64_t *end = kids.get() + kid_first.get()[u + 1];
             uint64_t *set = sets.get() + size_t{u} * words;
-            bool any = false, into_block = false;
-            for (uint32_t s = first; s < end; ++s) {
-                uint32_t c = target[s] - 1;
-                if (c >= hi)  // beyond the block, marked already, or a loop
-                    continue;
-                into_block |= c >= lo;
+            bool any = false;
+            const uint64_t *in_block = end;  // the first child in the block
+            for (; k < end; ++k) {
+                const uint32_t c = static_cast<uint32_t>(*k >> 32);
+                if (c >= hi)
+                    break;
+                if (c >= lo && in_block == end)
+                    in_block = k;
                 if (!live[c].reach)
                     continue;
                 const uint64_t *from = sets.get() + size_t{c} * words;
@@ -231,19 +252,18 @@ void mark_implied_edges(slimlink_graph_state *gs, uint32_t words) {
                     any = true;
                 }
             }
-            if (into_block) {
+            if (in_block != end) {
                 if (!any)
                     std::fill_n(set, words, 0);
                 // Children are distinct (parallel edges are marked), so a
-                // child's bit set here by a sibling's set is a longer path.
-                for (uint32_t s = first; s < end; ++s) {
-                    uint32_t c = target[s] - 1;
-                    if (c < lo || c >= hi)
-                        continue;
-                    uint64_t bit = uint64_t{1} << ((c - lo) % 64);
-                    uint64_t &word = set[(c - lo) / 64];
+                // child's bit already set is one of its siblings'
+                // descendants: the edge is implied.
+                for (const uint64_t *b = in_block; b < k; ++b) {
+                    const uint32_t c = static_cast<uint32_t>(*b >> 32) - lo;
+                    uint64_t bit = uint64_t{1} << (c % 64);
+                    uint64_t &word = set[c / 64];
                     if (word & bit)
-                        target[s] = implied_edge;
+                        target[static_cast<uint32_t>(*b)] = implied_edge;
                     word |= bit;
                 }
                 any = true;
