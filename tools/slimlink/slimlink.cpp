@@ -339,6 +339,21 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
     }
 }
 
+// Whether the out-edges of node t, loops and deleted edges aside, all go
+// to one head (or there are none).
+bool single_head(const slimlink_graph_state &gs, uint32_t t) {
+    uint32_t head = 0;
+    for (uint32_t s = gs.first_out[t]; s < gs.first_out[t + 1]; ++s) {
+        uint32_t h = gs.head_of[s];
+        if (h == t || h == 0)
+            continue;
+        if (head && h != head)
+            return false;
+        head = h;
+    }
+    return true;
+}
+
 }  // namespace
 
 void reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_graph_state *gs) {
@@ -348,7 +363,12 @@ void reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
     for (size_t i = 0; i < gs->touched_count; ++i)
         marks[gs->nodes[i]] = node_mark{0, 0};
     gs->touched_count = 0;
-    search_from(&run->stack, g, AGSEQ(n), gs);
+    // From a node whose out-edges all go to one head the search reaches
+    // that head first and directly, and any other path to it runs through
+    // itself: it can delete nothing but parallel edges.  Once the cycle
+    // warning is written, it has nothing else to tell either.
+    if (!gs->cycle_warned || !single_head(*gs, AGSEQ(n)))
+        search_from(&run->stack, g, AGSEQ(n), gs);
 
     // All but the first of each run of parallel edges go, and so does every
     // edge whose head is also reached by a longer path.
