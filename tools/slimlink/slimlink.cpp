@@ -21,8 +21,9 @@
 // search over the arrays (an explicit stack of edge slots, so the depth is
 // bounded by memory only) marks the nodes reached by a path longer than one
 // edge, and the node's out-edges to those nodes, and repeated edges to one
-// head, are deleted.  Cost: O(V * (V + E)) time in the worst case, the same
-// memory as above without the bit sets.
+// head, are deleted (once the cycle warning is written, a node with a single
+// head needs no search).  Cost: O(V * (V + E)) time in the worst case, the
+// same memory as above without the bit sets.
 #include "slimlink.h"
 
 #include "output.h"
