@@ -10,7 +10,9 @@
 // union of its children's and the children themselves, as a bit set of B
 // bits; an edge into the block whose target is in the union of the
 // children's sets is marked, and the marked edges are deleted node by node.
-// Cost: about V * E / 64 word operations over all blocks, plus O(V + E) per
+// A set that holds the whole block is only flagged, so nodes well below a
+// block, which mostly reach all of it, cost a flag per child.  Cost: at most
+// about V * E / 64 word operations over all blocks, plus O(V + E) per
 // block, no recursion.  Memory besides the graph: the bit sets, V * B / 8
 // bytes with B chosen to keep them within 32 MiB (but 64 bits a node at
 // least, so 8 bytes a node beyond 4 million nodes), and 18 bytes a node and
@@ -151,29 +153,27 @@ void edge_stack_grow(edge_stack *sp) {
 void slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g) {
     // Sized by the highest sequence numbers rather than the counts, so that
     // a graph whose objects were renumbered by deletions stays in bounds.
-    size_t node_slots = static_cast<size_t>(agnnodes(g)) + 1;
-    size_t edge_slots = 1;
-    size_t edges = 0;
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
-        node_slots = std::max(node_slots, static_cast<size_t>(AGSEQ(n)) + 1);
-        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
-            edge_slots = std::max(edge_slots, static_cast<size_t>(AGSEQ(e)) + 1);
-            ++edges;
-        }
-    }
+    // Nodes come in order of sequence number.
+    Agnode_t *last = aglstnode(g);
+    size_t node_slots = std::max<size_t>(agnnodes(g), last ? AGSEQ(last) : 0) + 1;
     gs->node_slots = static_cast<uint32_t>(node_slots);
     gs->marks = std::make_unique_for_overwrite<node_mark[]>(node_slots);
     gs->first_out = std::make_unique_for_overwrite<uint32_t[]>(node_slots + 1);
+    std::fill_n(gs->first_out.get(), node_slots + 1, 0);
+    // Counted edge by edge: cgraph's own count (agdegree) can recurse as deep
+    // as the node has edges, and a million out-edges overflow the stack.
+    size_t edge_slots = 1;
+    size_t edges = 0;
+    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
+        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
+            edge_slots = std::max(edge_slots, static_cast<size_t>(AGSEQ(e)) + 1);
+            ++edges;
+            ++gs->first_out[AGSEQ(n) + 1];
+        }
     gs->head_of = std::make_unique_for_overwrite<uint32_t[]>(edges);
     gs->edge_of = std::make_unique_for_overwrite<Agedge_t *[]>(edges);
     gs->target_of = std::make_unique_for_overwrite<uint32_t[]>(edge_slots);
     gs->nodes = std::make_unique_for_overwrite<uint32_t[]>(node_slots);
-    std::fill_n(gs->first_out.get(), node_slots + 1, 0);
-    // Counted edge by edge: cgraph's own count (agdegree) can recurse as deep
-    // as the node has edges, and a million out-edges overflow the stack.
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
-        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e))
-            ++gs->first_out[AGSEQ(n) + 1];
     for (size_t s = 1; s <= node_slots; ++s)
         gs->first_out[s] += gs->first_out[s - 1];
     for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
@@ -223,18 +223,29 @@ void mark_implied_edges(slimlink_graph_state *gs, uint32_t words) {
 
     const uint32_t block = 64 * words;
     mapped_array<uint64_t> sets(size_t{nodes} * words);
-    // By topological number: the node's set in the current block is not
-    // empty (an empty one is neither written nor read).
-    node_mark *live = gs->marks.get();
+    // By topological number, the state of the node's set in the current
+    // block: empty, partial, or full (every node of the block).  Only a
+    // partial set is written and read; nodes well below a block mostly
+    // reach all of it, and their children's sets then need no reading.
+    enum : unsigned char { empty_set, partial_set, full_set };
+    node_mark *state = gs->marks.get();
     for (uint32_t lo = 0; lo < nodes; lo += block) {
         const uint32_t hi = std::min(nodes, lo + block);
+        const uint32_t full_words = (hi - lo) / 64;
+        const uint64_t last_mask = (hi - lo) % 64 ? (uint64_t{1} << (hi - lo) % 64) - 1 : 0;
+        auto is_full = [&](const uint64_t *set) {
+            for (uint32_t w = 0; w < full_words; ++w)
+                if (~set[w])
+                    return false;
+            return !last_mask || set[full_words] == last_mask;
+        };
         // Descendants have higher numbers: nodes from hi on reach nothing in
         // the block, and only the nodes below hi are visited.
         for (uint32_t u = hi; u-- > 0;) {
             const uint64_t *k = kids.get() + kid_first.get()[u];
             const uint64_t *end = kids.get() + kid_first.get()[u + 1];
             uint64_t *set = sets.get() + size_t{u} * words;
-            bool any = false;
+            unsigned char own = empty_set;
             const uint64_t *in_block = end;  // the first child in the block
             for (; k < end; ++k) {
                 const uint32_t c = static_cast<uint32_t>(*k >> 32);
@@ -242,34 +253,45 @@ void mark_implied_edges(slimlink_graph_state *gs, uint32_t words) {
                     break;
                 if (c >= lo && in_block == end)
                     in_block = k;
-                if (!live[c].reach)
+                if (own == full_set || state[c].reach == empty_set)
                     continue;
+                if (state[c].reach == full_set) {
+                    own = full_set;
+                    continue;
+                }
                 const uint64_t *from = sets.get() + size_t{c} * words;
-                if (any) {
+                if (own == partial_set) {
                     for (uint32_t w = 0; w < words; ++w)
                         set[w] |= from[w];
                 } else {
                     std::copy_n(from, words, set);
-                    any = true;
+                    own = partial_set;
                 }
             }
+            if (own == partial_set && is_full(set))
+                own = full_set;
             if (in_block != end) {
-                if (!any)
+                if (own == empty_set)
                     std::fill_n(set, words, 0);
                 // Children are distinct (parallel edges are marked), so a
-                // child's bit already set is one of its siblings'
-                // descendants: the edge is implied.
+                // child in the union of the children's sets is one of its
+                // siblings' descendants: the edge is implied.
                 for (const uint64_t *b = in_block; b < k; ++b) {
                     const uint32_t c = static_cast<uint32_t>(*b >> 32) - lo;
+                    if (own == full_set) {
+                        target[static_cast<uint32_t>(*b)] = implied_edge;
+                        continue;
+                    }
                     uint64_t bit = uint64_t{1} << (c % 64);
                     uint64_t &word = set[c / 64];
                     if (word & bit)
                         target[static_cast<uint32_t>(*b)] = implied_edge;
                     word |= bit;
                 }
-                any = true;
+                if (own != full_set)
+                    own = is_full(set) ? full_set : partial_set;
             }
-            live[u].reach = any;
+            state[u].reach = own;
         }
     }
 }
