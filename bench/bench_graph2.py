@@ -4,36 +4,12 @@ the same run: wall time and peak memory, for one large graph and for
 thousands of small ones."""
 
 import os
-import random
 
-from benchlib import BIN, WORK, row, run_measured
-
-
-def write_graph(f, rnd, name, k):
-    """A random tree leaning on a few hubs (so there are leaves and fans),
-    with cross edges, loops, a few lengths set, and loose nodes."""
-    f.write(f"digraph {name} {{\n")
-    for i in range(1, k):
-        f.write(f"n{int(i * rnd.random() ** 3)} -> n{i};\n")
-    for _ in range(k // 5):
-        a, b = rnd.randrange(k), rnd.randrange(k)
-        f.write(f"n{a} -> n{b}" + (" [minlen=2]" if rnd.random() < 0.1 else "") + ";\n")
-    for i in range(k // 20):
-        f.write(f"loose{i};\n")
-    f.write("}\n")
-
-
-def write_input(path, graphs, k, seed):
-    rnd = random.Random(seed)
-    with open(path, "w") as f:
-        for g in range(graphs):
-            write_graph(f, rnd, f"g{g}", k)
-    return path
-
+from benchlib import BIN, WORK, row, run_measured, write_tree_input
 
 INPUTS = {
-    "one graph": write_input(os.path.join(WORK, "large.gv"), 1, 250_000, 1),
-    "2500 graphs": write_input(os.path.join(WORK, "small.gv"), 2500, 100, 2),
+    "one graph": write_tree_input(os.path.join(WORK, "large.gv"), 1, 250_000, 1),
+    "2500 graphs": write_tree_input(os.path.join(WORK, "small.gv"), 2500, 100, 2),
 }
 COMMANDS = {
     "prune": ["-n", "n1", "-n", "n5", "-n", "n40", "-N", "color=red"],

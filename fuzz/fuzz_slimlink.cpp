@@ -10,15 +10,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz::setup();
     for (bool verbose : {false, true}) {
         slimlink_run run;
-        run.program_name = "slimlink";
         run.verbose = verbose;
         fuzz::each_graph(data, size, [&run](Agraph_t *g) {
             int edges = agnedges(g);
             int nodes = agnnodes(g);
-            bool done = slimlink_graph(&run, g, fuzz::sink());
+            slimlink_graph(&run, g, fuzz::sink());
             if (agnedges(g) > edges || agnnodes(g) != nodes)
                 std::abort();
-            return done;
+            return true;
         });
     }
     return 0;

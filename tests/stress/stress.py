@@ -145,6 +145,36 @@ ENCODING = {"every-byte-name": "latin-1"}
 DOT_SIZES = {"chain-1M": 10_000, "star-1M": 10_000, "complete-dag-2000": 30}
 
 
+# Transitive reduction at scale: DAGs of a million nodes, whose reduction
+# takes its targets in thousands of blocks of bit sets.  Random: edges from
+# lower to higher numbers; layered: build-like, layers of 100 nodes, each
+# node linked to nodes of the next one to three layers.
+def random_dag(f, n=1_000_000, per_node=3, seed=1):
+    import random
+    rnd = random.Random(seed)
+    f.write("digraph random_dag {\n")
+    for _ in range(per_node * n):
+        a, b = sorted(rnd.sample(range(n), 2))
+        f.write(f"n{a} -> n{b};\n")
+    f.write("}\n")
+
+
+def layered_dag(f, n=1_000_000, per_node=3, seed=1):
+    import random
+    rnd = random.Random(seed)
+    layers = n // 100
+    f.write("digraph layered_dag {\n")
+    for i in range((layers - 1) * 100):
+        for _ in range(per_node):
+            to = min(layers - 1, i // 100 + rnd.randint(1, 3))
+            f.write(f"n{i} -> n{to * 100 + rnd.randrange(100)};\n")
+    f.write("}\n")
+
+
+INPUTS.update({"random-dag-1M": random_dag, "layered-dag-1M": layered_dag})
+DOT_SIZES.update({"random-dag-1M": 300, "layered-dag-1M": 300})
+
+
 def clean_end(proc, allowed):
     err = proc.stderr.decode(errors="replace")
     if proc.returncode < 0:

@@ -1,16 +1,20 @@
-// unflatten: one pass over each graph's nodes in order.  The edges between
+// unflatten: one pass over each graph's edges counts every node's degree
+// (as far as two), then one pass over its nodes in order.  The edges between
 // a node of degree two or more and its leaves get staggered "minlen" values
 // (1..l); nodes without edges are chained by invisible edges, l to a chain.
-// Degrees are counted only as far as two.  Cost: O(V + E) time per graph;
-// no memory besides the graph.
+// Cost: O(V + E) time per graph; one byte a node besides the graph.
 #include "unflatten.h"
 
 #include "cgraph_util.h"
 #include "output.h"
 #include "startup.h"
 
+#include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
+#include <memory>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -25,39 +29,71 @@ const char usage_text[] =
 
 const program_traits traits = {"unflatten", name_form::as_started, usage_text, false, 255, unknown_option::fatal};
 
-bool is_leaf(Agraph_t *g, Agnode_t *n) { return loopless_degree(g, n, 2) == 1; }
+// The degree table lives outside the malloc heap: cgraph orders named
+// subgraphs by the address of their name, so memory this program took from
+// the heap and gave back would show in the order the later graphs'
+// subgraphs are written.
+struct unmap_bytes {
+    size_t size;
+    void operator()(unsigned char *p) const { munmap(p, size); }
+};
+using degree_table = std::unique_ptr<unsigned char[], unmap_bytes>;
 
-// In-edges of n, as far as limit.
-int in_degree(Agraph_t *g, Agnode_t *n, int limit) {
-    int d = 0;
-    for (Agedge_t *e = agfstin(g, n); e && d < limit; e = agnxtin(g, e))
-        ++d;
-    return d;
+// Zero-filled, one byte for each node sequence number of g.
+degree_table new_degree_table(Agraph_t *g) {
+    Agnode_t *last = aglstnode(g);
+    size_t size = (last ? AGSEQ(last) : 0) + 1;
+    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED)
+        out_of_memory();
+    return degree_table(static_cast<unsigned char *>(p), unmap_bytes{size});
 }
 
-// Out-edges of n to other nodes, as far as limit.
-int loop_free_out_degree(Agraph_t *g, Agnode_t *n, int limit) {
-    int d = 0;
-    for (Agedge_t *e = agfstout(g, n); e && d < limit; e = agnxtout(g, e))
-        if (aghead(e) != n)
-            ++d;
-    return d;
+// A node's entry: in-edges (loops included) in the low bits, out-edges to
+// other nodes from out_unit up, each counted only as far as two.
+constexpr unsigned char in_mask = 3, out_unit = 4, out_mask = 12;
+
+void count_up(unsigned char &entry, unsigned char unit, unsigned char mask) {
+    if ((entry & mask) != 2 * unit)
+        entry += unit;
 }
+
+struct degrees {
+    degree_table table;
+
+    explicit degrees(Agraph_t *g) : table(new_degree_table(g)) {
+        for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
+            for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
+                Agnode_t *h = aghead(e);
+                count_up(table[AGSEQ(h)], 1, in_mask);
+                if (h != n)
+                    count_up(table[AGSEQ(n)], out_unit, out_mask);
+            }
+    }
+    int in(Agnode_t *n) const { return table[AGSEQ(n)] & in_mask; }
+    int out(Agnode_t *n) const { return table[AGSEQ(n)] / out_unit; }
+    // Loop-free degree as far as two: in-edges plus out-edges to other nodes.
+    int degree(Agnode_t *n) const { return std::min(in(n) + out(n), 2); }
+    bool is_leaf(Agnode_t *n) const { return degree(n) == 1; }
+    // One in-edge and one out-edge to another node.
+    bool is_chain_link(Agnode_t *n) const { return in(n) == 1 && out(n) == 1; }
+};
 
 // The "minlen" text for counter k: 1, 2, ..., stagger_length, 1, ...
 void set_staggered(Agedge_t *e, Agsym_t *minlen, int k, int stagger_length) {
     char text[16];
-    std::snprintf(text, sizeof text, "%d", k % stagger_length + 1);
+    *std::to_chars(text, text + sizeof text - 1, k % stagger_length + 1).ptr = '\0';
     agxset(e, minlen, text);
 }
 
 bool unset(Agedge_t *e, Agsym_t *minlen) { return agxget(e, minlen)[0] == '\0'; }
 
 // Edges from leaves: only the edges given a length advance the counter.
-void stagger_in_edges(Agraph_t *g, Agnode_t *n, Agsym_t *minlen, const unflatten_options *opts) {
+void stagger_in_edges(Agraph_t *g, Agnode_t *n, const degrees &deg, Agsym_t *minlen,
+                      const unflatten_options *opts) {
     int k = 0;
     for (Agedge_t *e = agfstin(g, n); e; e = agnxtin(g, e)) {
-        if (is_leaf(g, agtail(e)) && unset(e, minlen)) {
+        if (deg.is_leaf(agtail(e)) && unset(e, minlen)) {
             set_staggered(e, minlen, k, opts->stagger_length);
             ++k;
         }
@@ -66,11 +102,12 @@ void stagger_in_edges(Agraph_t *g, Agnode_t *n, Agsym_t *minlen, const unflatten
 
 // Edges to leaves (and with adjust_fans to chain links): every such edge
 // advances the counter, whether it is given a length or keeps its own.
-void stagger_out_edges(Agraph_t *g, Agnode_t *n, Agsym_t *minlen, const unflatten_options *opts) {
+void stagger_out_edges(Agraph_t *g, Agnode_t *n, const degrees &deg, Agsym_t *minlen,
+                       const unflatten_options *opts) {
     int k = 0;
     for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
         Agnode_t *h = aghead(e);
-        if (!is_leaf(g, h) && !(opts->adjust_fans && is_chain_link(g, h)))
+        if (!deg.is_leaf(h) && !(opts->adjust_fans && deg.is_chain_link(h)))
             continue;
         if (unset(e, minlen))
             set_staggered(e, minlen, k, opts->stagger_length);
@@ -106,26 +143,20 @@ int length_value(const char *text) {
 
 }  // namespace
 
-int loopless_degree(Agraph_t *g, Agnode_t *n, int limit) {
-    int d = in_degree(g, n, limit);
-    return d + loop_free_out_degree(g, n, limit - d);
-}
-
-bool is_chain_link(Agraph_t *g, Agnode_t *n) {
-    return in_degree(g, n, 2) == 1 && loop_free_out_degree(g, n, 2) == 1;
-}
-
 void unflatten_graph(Agraph_t *g, const unflatten_options *opts) {
     Agsym_t *minlen = agattr(g, AGEDGE, mutable_str("minlen"), mutable_str(""));
     Agsym_t *style = agattr(g, AGEDGE, mutable_str("style"), mutable_str(""));
+    // The chains' edges join only edge-less nodes at or before the current
+    // one, so the degrees counted beforehand hold for every node looked at.
+    degrees deg(g);
     chain_state chain;
     for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
-        int d = loopless_degree(g, n, 2);
+        int d = deg.degree(n);
         if (d == 0 && opts->chain_limit > 0) {
             chain_step(g, n, style, opts->chain_limit, chain);
         } else if (d >= 2 && opts->stagger_length > 0) {
-            stagger_in_edges(g, n, minlen, opts);
-            stagger_out_edges(g, n, minlen, opts);
+            stagger_in_edges(g, n, deg, minlen, opts);
+            stagger_out_edges(g, n, deg, minlen, opts);
         }
     }
 }

@@ -12,12 +12,6 @@ struct unflatten_options {
     int adjust_fans;     // also stagger edges into simple chains
 };
 
-// Loop-free degree (in-edges, self-loops included, plus out-edges to other
-// nodes), counted only as far as limit: the result is min(degree, limit).
-int loopless_degree(Agraph_t *g, Agnode_t *n, int limit);
-// One in-edge and one out-edge to another node.
-bool is_chain_link(Agraph_t *g, Agnode_t *n);
-
 // Changes one graph as the options say: declares "minlen" and "style" on
 // its edges, staggers, chains.  A chain left open at the end of the graph
 // ends with it.

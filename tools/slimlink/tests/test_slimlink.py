@@ -116,7 +116,7 @@ def long_path_graph(k):
     return f"digraph P {{\n{path}{extra}}}\n", kept
 
 
-@pytest.mark.parametrize("k", [3, 1023, 1024, 1025, 3000])
+@pytest.mark.parametrize("k", [3, 1023, 1024, 1025, 3000, 9000])
 def test_paths_around_the_stack_block_size_reduce_like_short_ones(k):
     text, kept = long_path_graph(k)
     r = run("slimlink", input=text, timeout=300)
@@ -127,12 +127,15 @@ def test_paths_around_the_stack_block_size_reduce_like_short_ones(k):
 
 @pytest.mark.parametrize("k", [1023, 1024, 1025, 2100])
 def test_cycle_closed_at_the_end_of_a_long_path_is_named(k):
+    """The search from n0 follows the path to its end before it looks at
+    the shortcut n0 -> nk, which then goes."""
     path = "".join(f"n{i} -> n{i + 1};" for i in range(k))
-    r = run("slimlink", input=f"digraph C {{ {path} n{k} -> n0 }}", timeout=300)
+    r = run("slimlink", input=f"digraph C {{ {path} n{k} -> n0; n0 -> n{k} }}", timeout=300)
     assert r.status == 0
     assert r.err == (b"warning: C has cycle(s), transitive reduction not unique\n"
                      + f"cycle involves edge n{k} -> n0\n".encode())
-    assert len(pairs(r.out)) == k + 1
+    got = pairs(r.out)
+    assert len(got) == k + 1 and ("n0", f"n{k}") not in got
 
 
 def test_chain_of_20000_nodes_under_the_default_stack():
@@ -164,10 +167,11 @@ def test_node_with_100000_out_edges_under_a_small_stack():
 def test_stack_block_that_cannot_be_allocated_ends_the_run_with_status_1():
     """With the address space limited, the 8 MB block for a path of more
     than 1024 edges fails while the graphs before it still fit.  The edge
-    past the chain makes the search from n0 walk all of it."""
+    back to n0 makes a cycle, so the graph is searched, and the search
+    from n0 walks all of the chain."""
     small = "digraph first { a -> b; a -> c; b -> c }\n"
     text = (small + "digraph deep {" + "".join(f"n{i} -> n{i + 1};" for i in range(1100)) +
-            "n0 -> n1100 }\n")
+            "n1100 -> n0 }\n")
     full = subprocess.run([program("slimlink")], input=text.encode(), capture_output=True)
     assert full.returncode == 0
 

@@ -21,21 +21,4 @@ TEST(UnflattenGraph, OpenChainEndsWithItsGraph) {
     agclose(b);
 }
 
-TEST(UnflattenGraph, DegreesAreCountedOnlyAsFarAsAsked) {
-    Agraph_t *g = agmemread("digraph { a -> a; a -> b; a -> b; c -> a; d }");
-    ASSERT_TRUE(g);
-    auto node = [g](const char *name) { return agnode(g, const_cast<char *>(name), 0); };
-    EXPECT_EQ(loopless_degree(g, node("a"), 2), 2);
-    EXPECT_EQ(loopless_degree(g, node("a"), 10), 4);
-    EXPECT_EQ(loopless_degree(g, node("d"), 2), 0);
-    EXPECT_FALSE(is_chain_link(g, node("b")));
-    agclose(g);
-    g = agmemread("digraph { a -> b -> c; d -> d -> e }");
-    EXPECT_TRUE(is_chain_link(g, agnode(g, const_cast<char *>("b"), 0)));
-    // A loop is an in-edge like any other.
-    EXPECT_TRUE(is_chain_link(g, agnode(g, const_cast<char *>("d"), 0)));
-    EXPECT_FALSE(is_chain_link(g, agnode(g, const_cast<char *>("e"), 0)));
-    agclose(g);
-}
-
 }  // namespace
