@@ -60,8 +60,10 @@ int library_afread(void *chan, char *buf, int bufsize) {
     }
     // The library opens the next input, and may report one it cannot open,
     // between its reads: the errors that count against a read are those
-    // from its stream's first piece on.
-    if (stream_start) {
+    // from its stream's first piece on.  An error reported since the last
+    // piece ended the parse, and gvc leaves a stream whose read failed
+    // without reading it to its end: this piece is the next stream's first.
+    if (stream_start || agerrors() >= AGERR) {
         stream_start = false;
         nul_seen = nul_pending = nul_cut = false;
         earlier_errors = std::max(earlier_errors, read_errors_begin());
@@ -70,6 +72,14 @@ int library_afread(void *chan, char *buf, int bufsize) {
             read_failed(input_name(f), "same file as the standard output");
             stream_start = true;
             return 0;
+        }
+        // The scanner carries its state from one stream into the next: a
+        // comment left open at the end of the last one would swallow this
+        // one.  An empty comment first closes it, and is nothing otherwise.
+        constexpr char close_comment[] = "/**/";
+        if (bufsize > static_cast<int>(sizeof close_comment)) {
+            std::memcpy(buf, close_comment, sizeof close_comment);
+            return static_cast<int>(sizeof close_comment) - 1;
         }
     }
     if (nul_pending)
