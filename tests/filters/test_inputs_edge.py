@@ -67,3 +67,21 @@ def test_an_input_that_fails_loses_no_other_input(inputs, way, files):
     assert drawn == wanted
     assert r.status == (0 if files == ["open.gv", "a.gv"] else 1)
     assert b"lost" not in r.err
+
+
+BOM = b"\xef\xbb\xbf"
+# Options that make each program write the graph it reads.
+WRITE = {"prune": ["-n", "a"], "dot": ["-Tcanon"]}
+
+
+@pytest.mark.parametrize("from_stdin", [False, True], ids=["named", "stdin"])
+@pytest.mark.parametrize("prog", ["passgraph", "slimlink", "acyclic", "prune", "unflatten", "dot"])
+def test_a_byte_order_mark_starting_each_input_is_skipped(tmp_path, prog, from_stdin):
+    # Only the mark at the very start goes: one inside a label stays.
+    (tmp_path / "bom.gv").write_bytes(BOM + b'digraph bom { a -> b; c [label="' + BOM + b'c"] }\n')
+    operands = [] if from_stdin else ["bom.gv"] * (1 if prog == "acyclic" else 2)
+    with open(tmp_path / "bom.gv", "rb") as stdin:
+        r = run(prog, *WRITE.get(prog, []), *operands, cwd=tmp_path, stdin=stdin)
+    assert (r.status, r.err) == (0, b"")
+    assert graph_names(r.out) == [b"bom"] * max(len(operands), 1)
+    assert r.out.count(b"label=" + BOM + b"c") == max(len(operands), 1)

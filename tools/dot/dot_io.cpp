@@ -31,6 +31,7 @@ GVC_t *rendering = nullptr;
 int earlier_errors = 0;
 bool stream_start = true;
 bool stream_ended = false;
+bool first_piece = false;  // the next piece read is the stream's first
 // A NUL byte met in the read (reported then), and whether the scanner asked
 // for more text after a piece cut at one: the graph lacks what followed.
 bool nul_seen = false;
@@ -65,6 +66,7 @@ int library_afread(void *chan, char *buf, int bufsize) {
     // without reading it to its end: this piece is the next stream's first.
     if (stream_start || agerrors() >= AGERR) {
         stream_start = false;
+        first_piece = true;
         nul_seen = nul_pending = nul_cut = false;
         earlier_errors = std::max(earlier_errors, read_errors_begin());
         // As in the filters' reader: read while it is written, it never ends.
@@ -85,7 +87,8 @@ int library_afread(void *chan, char *buf, int bufsize) {
     if (nul_pending)
         nul_cut = true;
     bool nul;
-    int text = read_input_piece(f, buf, bufsize, &nul);
+    int text = read_input_piece(f, buf, bufsize, &nul, first_piece);
+    first_piece = false;
     if (text == 0 && !nul) {
         int err = errno;
         stream_start = true;
