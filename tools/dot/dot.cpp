@@ -2,6 +2,7 @@
 
 #include "cgraph_util.h"
 #include "dot_io.h"
+#include "dot_render.h"
 #include "ingraphs.h"
 #include "output.h"
 #include "process_guard.h"
@@ -85,13 +86,10 @@ int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
         gvLayoutJobs(gvc, g);
     }
     stack_phase writing("writing");
-    dot_open_outputs(gvc);
-    gvRenderJobs(gvc, g);
-    dot_flush_outputs(gvc);
-    gvFinalize(gvc);
+    int unproduced = dot_render_jobs(gvc, g);
     // Each drawing reaches the standard output as it is finished.
     std::fflush(stdout);
-    return agreseterrors();
+    return std::max(agreseterrors(), unproduced > 0 ? 1 : 0);
 }
 
 int dot_input_loop(GVC_t *gvc) {
@@ -186,10 +184,7 @@ int dot_main(int argc, char **argv) {
         dot_memory_test(gv_context);
     } else if (Agraph_t *plugins = gvPluginsGraph(gv_context)) {
         current_graph = plugins;
-        gvLayoutJobs(gv_context, plugins);
-        dot_open_outputs(gv_context);
-        gvRenderJobs(gv_context, plugins);
-        dot_flush_outputs(gv_context);
+        worst = dot_process_graph(gv_context, plugins);
         current_graph = nullptr;
     } else {
         worst = dot_input_loop(gv_context);

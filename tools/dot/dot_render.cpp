@@ -1,0 +1,154 @@
+#include "dot_render.h"
+
+#include "dot_io.h"
+#include "gvc_boundary.h"
+#include "program.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A stream that passes what is written to it on to the stream a job was
+// going to write to, counting it.  Unbuffered: nothing waits in it.
+struct counted_output {
+    GVJ_t *job;  // null: the standard output, shared by its jobs
+    FILE *target;
+    bool closes_target;      // a file of the job's own, which gvc closes when it ends the job
+    std::string name;        // the file's name, while gvc may forget it
+    FILE *stream = nullptr;  // null once closed
+    size_t bytes = 0;
+};
+
+ssize_t counted_write(void *cookie, const char *buf, size_t size) {
+    auto *c = static_cast<counted_output *>(cookie);
+    c->bytes += size;
+    // A short count tells gvc that the write failed, as the target would.
+    return static_cast<ssize_t>(std::fwrite(buf, 1, size, c->target));
+}
+
+int counted_close(void *cookie) {
+    auto *c = static_cast<counted_output *>(cookie);
+    c->stream = nullptr;
+    return c->closes_target ? std::fclose(c->target) : 0;
+}
+
+// The counters of the render under way, for the exit in between.
+std::vector<std::unique_ptr<counted_output>> &counters = *new std::vector<std::unique_ptr<counted_output>>;
+counted_output *standard_counter = nullptr;
+FILE *real_stdout = nullptr;
+bool exit_registered = false;
+
+counted_output *count(GVJ_t *job, FILE *target, bool closes_target, const char *name) {
+    auto *c = counters.emplace_back(new counted_output{job, target, closes_target, name ? name : ""}).get();
+    cookie_io_functions_t io = {nullptr, counted_write, nullptr, counted_close};
+    c->stream = fopencookie(c, "w", io);
+    if (!c->stream)
+        out_of_memory();
+    setvbuf(c->stream, nullptr, _IONBF, 0);
+    return c;
+}
+
+// Puts every job's own stream back, and closes the counters.
+void restore(GVC_t *gvc) {
+    if (!real_stdout)
+        return;
+    stdout = real_stdout;
+    real_stdout = nullptr;
+    for (auto &c : counters) {
+        for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
+            if (c->stream && job->output_file == c->stream)
+                job->output_file = c->target;
+        if (c->stream) {
+            c->closes_target = false;
+            std::fclose(c->stream);
+        }
+    }
+}
+
+GVC_t *counting = nullptr;
+
+// gvc ends the process itself after a failed write: the driver's exit
+// checks must find the streams they know.
+void restore_at_exit() {
+    if (counting)
+        restore(counting);
+}
+
+// Starts counting what each job writes from here on: the standard output
+// (also for jobs that take it up in this render) and the "-o" files.  The
+// files gvc opens itself ("-O") are new for each graph: their length tells.
+void count_outputs(GVC_t *gvc) {
+    if (!exit_registered) {
+        exit_registered = true;
+        std::atexit(restore_at_exit);
+    }
+    counters.clear();
+    counting = gvc;
+    real_stdout = stdout;
+    standard_counter = count(nullptr, stdout, false, nullptr);
+    FILE *standard = standard_counter->stream;
+    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
+        if (job->output_file == real_stdout)
+            job->output_file = standard;
+        else if (job->output_file && job->output_filename)
+            job->output_file = count(job, job->output_file, true, job->output_filename)->stream;
+    }
+    stdout = standard;
+}
+
+// Whether the job's renderer produced anything in this render; name is
+// set to the job's file, if it has one.
+bool produced(GVJ_t *job, FILE *standard_output, std::string &name) {
+    for (auto &c : counters)
+        if (c->job == job) {
+            name = c->name;
+            return c->bytes > 0;
+        }
+    if (job->output_file == standard_output)
+        return standard_counter->bytes > 0;
+    // A file gvc opened for this graph; one it has already closed, or a
+    // device or a pipe, cannot be told.
+    struct stat st;
+    if (!job->output_file || !job->output_filename || fstat(fileno(job->output_file), &st) != 0 ||
+        !S_ISREG(st.st_mode))
+        return true;
+    name = job->output_filename;
+    return ftello(job->output_file) != 0;
+}
+
+}  // namespace
+
+int dot_render_jobs(GVC_t *gvc, Agraph_t *g) {
+    dot_open_outputs(gvc);
+    count_outputs(gvc);
+    FILE *standard_output = real_stdout;
+    gvRenderJobs(gvc, g);
+    restore(gvc);
+    counting = nullptr;
+    int unproduced = 0;
+    std::vector<std::string> emptied;
+    for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
+        std::string name;
+        if (job->flags & (GVDEVICE_EVENTS | GVRENDER_DOES_MAPS) || produced(job, standard_output, name))
+            continue;
+        program_warn("the %s renderer produced no output for graph %s", job->output_langname, agnameof(g));
+        ++unproduced;
+        if (!name.empty())
+            emptied.push_back(name);
+    }
+    dot_flush_outputs(gvc);
+    gvFinalize(gvc);
+    // Once the files are closed, however they were written.
+    for (const std::string &name : emptied) {
+        struct stat st;
+        if (stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0)
+            unlink(name.c_str());
+    }
+    return unproduced;
+}
