@@ -53,3 +53,26 @@ def test_the_plugin_graph_is_a_finished_drawing(folder):
     r = run("dot", "-P", "-Tps", cwd=folder)
     assert (r.status, r.err) == (0, b"")
     assert r.out.endswith(b"%%EOF\n")
+
+
+# Bad option values and a lone "-": gvc's usage text, with the program's name.
+@pytest.mark.parametrize("args", [["-mx"], ["-Lnx"], ["-"], ["-Tsvg", "-", "small.gv"]], ids=" ".join)
+def test_usage_after_a_bad_option_names_the_program(folder, args):
+    r = run("dot", *args, cwd=folder)
+    assert (r.status, r.out) == (1, b"")
+    assert b"\nUsage: dot [-Vv?]" in r.err
+    assert b"(null)" not in r.err and b"\0" not in r.err
+    if "-" in args:
+        assert r.err.startswith(b"Error: dot: option - unrecognized\n")
+
+
+# Each input that cannot be opened counts one, wherever it stands.
+MISSING = [(["nx.gv"], 1), (["nx.gv", "small.gv"], 1), (["small.gv", "nx.gv"], 1),
+           (["nx.gv", "small.gv", "nx2.gv"], 2), (["nx.gv", "nx2.gv", "nx3.gv"], 3)]
+
+
+@pytest.mark.parametrize("args, status", MISSING, ids=[" ".join(a) for a, _ in MISSING])
+def test_the_status_counts_inputs_that_cannot_be_opened(folder, args, status):
+    r = run("dot", "-Tcanon", *args, cwd=folder)
+    assert r.status == status
+    assert r.out.count(b"digraph s {") == args.count("small.gv")
