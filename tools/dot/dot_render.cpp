@@ -38,11 +38,10 @@ int counted_close(void *cookie) {
     return c->closes_target ? std::fclose(c->target) : 0;
 }
 
-// The counters of the render under way, for the exit in between.
+// The counters of the render under way, the first the standard output's.
 std::vector<std::unique_ptr<counted_output>> &counters = *new std::vector<std::unique_ptr<counted_output>>;
-counted_output *standard_counter = nullptr;
-FILE *real_stdout = nullptr;
-bool exit_registered = false;
+// The context whose jobs write through the counters, while they do.
+GVC_t *counting = nullptr;
 
 counted_output *count(GVJ_t *job, FILE *target, bool closes_target, const char *name) {
     auto *c = counters.emplace_back(new counted_output{job, target, closes_target, name ? name : ""}).get();
@@ -54,14 +53,15 @@ counted_output *count(GVJ_t *job, FILE *target, bool closes_target, const char *
     return c;
 }
 
-// Puts every job's own stream back, and closes the counters.
-void restore(GVC_t *gvc) {
-    if (!real_stdout)
+// Puts every job's own stream back, and closes the counters.  Also at exit:
+// gvc ends the process itself after a failed write, and the driver's exit
+// checks must find the streams they know.
+void restore() {
+    if (!counting)
         return;
-    stdout = real_stdout;
-    real_stdout = nullptr;
+    stdout = counters.front()->target;
     for (auto &c : counters) {
-        for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next)
+        for (GVJ_t *job = gvjobs_first(counting); job; job = job->next)
             if (c->stream && job->output_file == c->stream)
                 job->output_file = c->target;
         if (c->stream) {
@@ -69,49 +69,40 @@ void restore(GVC_t *gvc) {
             std::fclose(c->stream);
         }
     }
-}
-
-GVC_t *counting = nullptr;
-
-// gvc ends the process itself after a failed write: the driver's exit
-// checks must find the streams they know.
-void restore_at_exit() {
-    if (counting)
-        restore(counting);
+    counting = nullptr;
 }
 
 // Starts counting what each job writes from here on: the standard output
 // (also for jobs that take it up in this render) and the "-o" files.  The
 // files gvc opens itself ("-O") are new for each graph: their length tells.
 void count_outputs(GVC_t *gvc) {
-    if (!exit_registered) {
-        exit_registered = true;
-        std::atexit(restore_at_exit);
+    static bool restored_at_exit = false;
+    if (!restored_at_exit) {
+        restored_at_exit = true;
+        std::atexit(restore);
     }
     counters.clear();
-    counting = gvc;
-    real_stdout = stdout;
-    standard_counter = count(nullptr, stdout, false, nullptr);
-    FILE *standard = standard_counter->stream;
+    FILE *standard = count(nullptr, stdout, false, nullptr)->stream;
     for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
-        if (job->output_file == real_stdout)
+        if (job->output_file == stdout)
             job->output_file = standard;
         else if (job->output_file && job->output_filename)
             job->output_file = count(job, job->output_file, true, job->output_filename)->stream;
     }
     stdout = standard;
+    counting = gvc;
 }
 
 // Whether the job's renderer produced anything in this render; name is
 // set to the job's file, if it has one.
-bool produced(GVJ_t *job, FILE *standard_output, std::string &name) {
+bool produced(GVJ_t *job, std::string &name) {
     for (auto &c : counters)
         if (c->job == job) {
             name = c->name;
             return c->bytes > 0;
         }
-    if (job->output_file == standard_output)
-        return standard_counter->bytes > 0;
+    if (job->output_file == stdout)
+        return counters.front()->bytes > 0;
     // A file gvc opened for this graph; one it has already closed, or a
     // device or a pipe, cannot be told.
     struct stat st;
@@ -127,15 +118,13 @@ bool produced(GVJ_t *job, FILE *standard_output, std::string &name) {
 int dot_render_jobs(GVC_t *gvc, Agraph_t *g) {
     dot_open_outputs(gvc);
     count_outputs(gvc);
-    FILE *standard_output = real_stdout;
     gvRenderJobs(gvc, g);
-    restore(gvc);
-    counting = nullptr;
+    restore();
     int unproduced = 0;
     std::vector<std::string> emptied;
     for (GVJ_t *job = gvjobs_first(gvc); job; job = job->next) {
         std::string name;
-        if (job->flags & (GVDEVICE_EVENTS | GVRENDER_DOES_MAPS) || produced(job, standard_output, name))
+        if (job->flags & (GVDEVICE_EVENTS | GVRENDER_DOES_MAPS) || produced(job, name))
             continue;
         program_warn("the %s renderer produced no output for graph %s", job->output_langname, agnameof(g));
         ++unproduced;
