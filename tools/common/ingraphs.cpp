@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -32,6 +33,9 @@ bool nul_cut = false;
 
 void forget_nul() { nul_seen = nul_pending = nul_cut = false; }
 
+// The next piece is the first of its input.
+bool input_begins = true;
+
 // fgets's target.  Every byte fgets has not written holds a newline, so
 // the first newline in it ends the piece: either the piece's own last byte
 // (the terminating NUL follows it) or the first byte past the terminator.
@@ -41,7 +45,8 @@ int checked_afread(void *chan, char *buf, int bufsize) {
     if (nul_pending)
         nul_cut = true;
     bool nul;
-    int text = read_input_piece(static_cast<FILE *>(chan), buf, bufsize, &nul);
+    int text = read_input_piece(static_cast<FILE *>(chan), buf, bufsize, &nul, input_begins);
+    input_begins = false;
     if (nul) {
         nul_seen = true;
         nul_pending = text > 0;
@@ -54,7 +59,7 @@ bool stream_checked = false;
 
 }  // namespace
 
-int read_input_piece(FILE *f, char *buf, int bufsize, bool *nul) {
+int read_input_piece(FILE *f, char *buf, int bufsize, bool *nul, bool at_start) {
     *nul = false;
     if (bufsize < 2)
         return 0;
@@ -72,11 +77,20 @@ int read_input_piece(FILE *f, char *buf, int bufsize, bool *nul) {
     const char *start = piece.data();
     const char *first = static_cast<const char *>(std::memchr(start, '\n', piece.size()));
     auto length = static_cast<size_t>(first[1] == '\0' ? first + 1 - start : first - 1 - start);
-    size_t text = strnlen(start, length);
-    std::memcpy(buf, start, text);
+    // Some editors begin a UTF-8 file with a byte-order mark, which is no
+    // part of the graph's text.
+    constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+    size_t skip = 0;
+    if (at_start && std::string_view(start, length).starts_with(byte_order_mark))
+        skip = byte_order_mark.size();
+    size_t text = strnlen(start + skip, length - skip);
+    std::memcpy(buf, start + skip, text);
     buf[text] = '\0';
     std::memset(piece.data(), '\n', length + 1);
-    *nul = text < length;
+    *nul = skip + text < length;
+    // A mark alone in its piece is not the stream's end.
+    if (skip && text == 0 && !*nul)
+        return read_input_piece(f, buf, bufsize, nul, false);
     return static_cast<int>(text);
 }
 
@@ -140,6 +154,7 @@ Agraph_t *read_named_input(FILE *f, const char *name) {
     current_name = name;
     agsetfile(mutable_str(name));
     forget_nul();
+    input_begins = true;
     // Read whole before anything is written, the graph would still be
     // written over what follows it in its file.
     stream_checked = false;
@@ -203,6 +218,7 @@ void ingraphs_next_file(ingraphs_seq *sp) {
     // Each stream starts afresh: the scanner's state and any rest of a line.
     cgraph_reset_scanner();
     forget_nul();
+    input_begins = true;
     stream_checked = false;
     current_name = ingraphs_file_name(sp);
     agsetfile(mutable_str(current_name));

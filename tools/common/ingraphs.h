@@ -49,8 +49,9 @@ int ingraphs_errors(const ingraphs_seq *sp);
 // buffer of bufsize bytes (fgets), so that memory stays bounded however long
 // a line is.  The scanner sees a piece only up to its first NUL byte: that
 // length is returned, and *nul tells whether a NUL cut the piece.  0 without
-// a NUL: the end of the stream, or an error (errno tells).
-int read_input_piece(FILE *f, char *buf, int bufsize, bool *nul);
+// a NUL: the end of the stream, or an error (errno tells).  The first piece
+// of an input (at_start) leaves out a UTF-8 byte-order mark that starts it.
+int read_input_piece(FILE *f, char *buf, int bufsize, bool *nul, bool at_start);
 
 // Around one read: cgraph's parser may give up ("memory exhausted") and
 // still hand back what it built; only its error level tells.  begin clears

@@ -14,6 +14,8 @@
 
 namespace {
 
+void print_usage(FILE *to) { std::fprintf(to, program_self().usage, program_name()); }
+
 // For a getopt result that none of the program's options took.
 void option_error(int c) {
     const program_traits &self = program_self();
@@ -53,17 +55,16 @@ void program_begin(const program_traits *t, int argc, char **argv) {
     sole_option sole = t->usage ? program_sole_option(argc, argv) : sole_option::none;
     if (sole == sole_option::none)
         return;
+    // --help is asked for, never a mistake: its text goes to the standard
+    // output, whichever stream -? prints it to.
     if (sole == sole_option::help)
-        program_usage();
+        print_usage(stdout);
     else
         program_print_version(t->fixed_name, "cgraph " CGRAPH_VERSION);
     std::exit(0);
 }
 
-void program_usage() {
-    const program_traits &self = program_self();
-    std::fprintf(self.usage_to_stdout ? stdout : stderr, self.usage, program_name());
-}
+void program_usage() { print_usage(program_self().usage_to_stdout ? stdout : stderr); }
 
 int program_option(int argc, char **argv, const char *optstring) {
     for (;;) {

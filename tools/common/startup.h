@@ -10,7 +10,8 @@
 // First thing in main: the traits (program_identify), the allocation
 // policy, the checked standard output, cgraph's writer for long strings.  As
 // the sole argument, "--help" prints the usage text and "--version" the
-// version line, and the process ends with status 0.  Leaves opterr at 0.
+// version line, both on the standard output, and the process ends with
+// status 0.  Leaves opterr at 0.
 void program_begin(const program_traits *traits, int argc, char **argv);
 
 // The usage text, on the stream -? prints it to.

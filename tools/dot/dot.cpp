@@ -2,6 +2,7 @@
 
 #include "cgraph_util.h"
 #include "dot_io.h"
+#include "dot_render.h"
 #include "ingraphs.h"
 #include "output.h"
 #include "process_guard.h"
@@ -12,12 +13,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 // Exported by gvc without a declaration in its headers.
 extern "C" {
-extern int GvExitOnUsage;  // non-zero: gvParseArgs ends the process after its usage text
-extern int MemTest;        // memory-test iterations asked for on the command line
+extern int GvExitOnUsage;        // non-zero: gvParseArgs ends the process after its usage text
+extern int MemTest;              // memory-test iterations asked for on the command line
+extern char *CmdName;            // the program name in the usage text
+int dotneato_usage(int status);  // the usage text; a non-zero status: on stderr, then that exit
 }
 
 GVC_t *gv_context = nullptr;
@@ -85,13 +89,10 @@ int dot_process_graph(GVC_t *gvc, Agraph_t *g) {
         gvLayoutJobs(gvc, g);
     }
     stack_phase writing("writing");
-    dot_open_outputs(gvc);
-    gvRenderJobs(gvc, g);
-    dot_flush_outputs(gvc);
-    gvFinalize(gvc);
+    int unproduced = dot_render_jobs(gvc, g);
     // Each drawing reaches the standard output as it is finished.
     std::fflush(stdout);
-    return agreseterrors();
+    return std::max(agreseterrors(), unproduced > 0 ? 1 : 0);
 }
 
 int dot_input_loop(GVC_t *gvc) {
@@ -164,6 +165,16 @@ int dot_main(int argc, char **argv) {
     if (sole == sole_option::help)
         argv[1] = help_option;
     GvExitOnUsage = 1;
+    // gvc names the program in its usage text only once it has taken in the
+    // options, after the values of -m and -L: a bad one would show "(null)".
+    CmdName = const_cast<char *>(program_name());
+    // gvc takes a lone "-" for an option whose letter is the string's end,
+    // and puts that letter, a NUL byte, into its message: such an argument
+    // is reported here as gvc reports any other unknown option.
+    if (std::any_of(argv + 1, argv + argc, [](const char *arg) { return std::strcmp(arg, "-") == 0; })) {
+        agerr(AGERR, "%s: option - unrecognized\n\n", program_name());
+        dotneato_usage(1);
+    }
     gvParseArgs(gv_context, argc, argv);
     dot_refuse_inputs_as_outputs(gv_context);
     if (!dot_displays_available(gv_context)) {
@@ -178,10 +189,7 @@ int dot_main(int argc, char **argv) {
         dot_memory_test(gv_context);
     } else if (Agraph_t *plugins = gvPluginsGraph(gv_context)) {
         current_graph = plugins;
-        gvLayoutJobs(gv_context, plugins);
-        dot_open_outputs(gv_context);
-        gvRenderJobs(gv_context, plugins);
-        dot_flush_outputs(gv_context);
+        worst = dot_process_graph(gv_context, plugins);
         current_graph = nullptr;
     } else {
         worst = dot_input_loop(gv_context);
@@ -192,6 +200,11 @@ int dot_main(int argc, char **argv) {
     bool output_failed = output_failed_files() > 0;
     // Inputs that opened but could not be read are one more indication.
     worst = std::max(worst, read_failures());
+    // gvc's result adds cgraph's error level to its own count, which counts
+    // the inputs that could not be opened; the level is one of the worst
+    // indications instead, so that the status does not depend on where
+    // those inputs stand.
+    worst = std::max(worst, agreseterrors());
     int status = dot_exit_status(worst, gvFreeContext(gv_context));
     return output_failed ? std::max(status, 1) : status;
 }

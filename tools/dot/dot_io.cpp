@@ -32,6 +32,7 @@ GVC_t *rendering = nullptr;
 int earlier_errors = 0;
 bool stream_start = true;
 bool stream_ended = false;
+bool first_piece = false;  // the next piece read is the stream's first
 // A NUL byte met in the read (reported then), and whether the scanner asked
 // for more text after a piece cut at one: the graph lacks what followed.
 bool nul_seen = false;
@@ -61,9 +62,12 @@ int library_afread(void *chan, char *buf, int bufsize) {
     }
     // The library opens the next input, and may report one it cannot open,
     // between its reads: the errors that count against a read are those
-    // from its stream's first piece on.
-    if (stream_start) {
+    // from its stream's first piece on.  An error reported since the last
+    // piece ended the parse, and gvc leaves a stream whose read failed
+    // without reading it to its end: this piece is the next stream's first.
+    if (stream_start || agerrors() >= AGERR) {
         stream_start = false;
+        first_piece = true;
         nul_seen = nul_pending = nul_cut = false;
         earlier_errors = std::max(earlier_errors, read_errors_begin());
         // As in the filters' reader: read while it is written, it never ends.
@@ -72,11 +76,20 @@ int library_afread(void *chan, char *buf, int bufsize) {
             stream_start = true;
             return 0;
         }
+        // The scanner carries its state from one stream into the next: a
+        // comment left open at the end of the last one would swallow this
+        // one.  An empty comment first closes it, and is nothing otherwise.
+        constexpr char close_comment[] = "/**/";
+        if (bufsize > static_cast<int>(sizeof close_comment)) {
+            std::memcpy(buf, close_comment, sizeof close_comment);
+            return static_cast<int>(sizeof close_comment) - 1;
+        }
     }
     if (nul_pending)
         nul_cut = true;
     bool nul;
-    int text = read_input_piece(f, buf, bufsize, &nul);
+    int text = read_input_piece(f, buf, bufsize, &nul, first_piece);
+    first_piece = false;
     if (text == 0 && !nul) {
         int err = errno;
         stream_start = true;

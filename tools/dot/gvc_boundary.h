@@ -9,8 +9,8 @@
 // The context's first output job (the rest follow through GVJ_t::next, a
 // field of the plug-in interface's public job record).  Exported by gvc but
 // declared only in its private headers; the driver needs the jobs to open
-// the "-o" files through checked streams and to know the output formats
-// before the library acts on them.
+// the "-o" files through checked streams, to know the output formats
+// before the library acts on them, and to count what each one writes.
 extern "C" GVJ_t *gvjobs_first(GVC_t *gvc);
 
 // The start of the context's record, which gvc declares only privately:

@@ -30,11 +30,12 @@ needs_own_allocator = pytest.mark.skipif(
 
 
 @pytest.mark.parametrize("name", PROGRAMS)
-def test_help_is_the_usage_text(name):
+def test_help_is_the_usage_text_on_the_standard_output(name):
+    # -? may print it on the standard error; --help is always asked for.
     usage = run(name, "-?")
     helped = run(name, "--help")
-    assert (helped.status, helped.out, helped.err) == (0, usage.out, usage.err)
-    assert b"Usage: " in usage.out + usage.err
+    assert (helped.status, helped.out, helped.err) == (0, usage.out + usage.err, b"")
+    assert b"Usage: " in helped.out
 
 
 def test_version_is_one_line_with_one_project_version():
