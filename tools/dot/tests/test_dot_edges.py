@@ -36,6 +36,22 @@ def test_a_render_that_produces_nothing_fails_and_leaves_no_file(folder, args, l
     assert sorted(p.name for p in folder.iterdir()) == ["small.gv", "wide.gv"]
 
 
+@pytest.mark.parametrize("args, kept", [(["-o", "x.ico", "wide.gv"], "x.ico"), (["-O", "wide.gv"], "wide.gv.ico")])
+def test_a_render_that_produces_nothing_keeps_an_earlier_drawing(folder, args, kept):
+    (folder / kept).write_bytes(b"earlier")
+    r = run("dot", "-Tico", *args, cwd=folder)
+    assert (r.status, (folder / kept).read_bytes()) == (1, b"earlier")
+    assert r.err.endswith(b"dot: the ico renderer produced no output for graph G\n")
+
+
+def test_later_graphs_of_an_input_under_O_are_no_empty_render(folder):
+    (folder / "two.gv").write_bytes(b"digraph one { p }\ndigraph two { q }\n")
+    r = run("dot", "-Tpng", "-Tsvg", "-O", "two.gv", cwd=folder)
+    assert (r.status, r.err) == (0, b"")
+    for name in ("two.gv.png", "two.gv.2.png", "two.gv.svg", "two.gv.2.svg"):
+        assert (folder / name).stat().st_size > 0
+
+
 def test_graphs_drawn_around_one_that_produced_nothing_stay(folder):
     r = run("dot", "-Tico", "small.gv", "wide.gv", "small.gv", cwd=folder)
     one = run("dot", "-Tico", "small.gv", cwd=folder).out
