@@ -6,6 +6,7 @@
 #include "unflatten.h"
 
 #include "cgraph_util.h"
+#include "mapped_array.h"
 #include "output.h"
 #include "startup.h"
 
@@ -13,8 +14,6 @@
 #include <charconv>
 #include <climits>
 #include <cstdlib>
-#include <memory>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -29,24 +28,10 @@ const char usage_text[] =
 
 const program_traits traits = {"unflatten", name_form::as_started, usage_text, false, 255, unknown_option::fatal};
 
-// The degree table lives outside the malloc heap: cgraph orders named
-// subgraphs by the address of their name, so memory this program took from
-// the heap and gave back would show in the order the later graphs'
-// subgraphs are written.
-struct unmap_bytes {
-    size_t size;
-    void operator()(unsigned char *p) const { munmap(p, size); }
-};
-using degree_table = std::unique_ptr<unsigned char[], unmap_bytes>;
-
-// Zero-filled, one byte for each node sequence number of g.
-degree_table new_degree_table(Agraph_t *g) {
+// One more than the largest node sequence number of g.
+size_t node_slots(Agraph_t *g) {
     Agnode_t *last = aglstnode(g);
-    size_t size = (last ? AGSEQ(last) : 0) + 1;
-    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        out_of_memory();
-    return degree_table(static_cast<unsigned char *>(p), unmap_bytes{size});
+    return (last ? AGSEQ(last) : 0) + 1;
 }
 
 // A node's entry: in-edges (loops included) in the low bits, out-edges to
@@ -58,10 +43,12 @@ void count_up(unsigned char &entry, unsigned char unit, unsigned char mask) {
         entry += unit;
 }
 
+// The table is kept out of the heap (mapped_array): the order in which the
+// later graphs' subgraphs are written depends on what the heap holds.
 struct degrees {
-    degree_table table;
+    mapped_array<unsigned char> table;
 
-    explicit degrees(Agraph_t *g) : table(new_degree_table(g)) {
+    explicit degrees(Agraph_t *g) : table(node_slots(g)) {
         for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
             for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
                 Agnode_t *h = aghead(e);
