@@ -1,8 +1,9 @@
 // unflatten: one pass over each graph's edges counts every node's degree
-// (as far as two), then one pass over its nodes in order.  The edges between
+// (as far as two) and links each leaf (and fan head) to the hub at the other
+// end of its edge, then one pass over its nodes in order.  The edges between
 // a node of degree two or more and its leaves get staggered "minlen" values
 // (1..l); nodes without edges are chained by invisible edges, l to a chain.
-// Cost: O(V + E) time per graph; one byte a node besides the graph.
+// Cost: O(V + E) time per graph; one table entry a node besides the graph.
 #include "unflatten.h"
 
 #include "cgraph_util.h"
@@ -64,7 +65,7 @@ struct degrees {
     mapped_array<node_entry> table;
     size_t slots;
 
-    explicit degrees(Agraph_t *g) : table(node_slots(g)), slots(node_slots(g)) {
+    explicit degrees(Agraph_t *g, size_t slots) : table(slots), slots(slots) {
         for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
             node_entry &tail = table[AGSEQ(n)];
             tail.node = n;
@@ -178,7 +179,7 @@ void unflatten_graph(Agraph_t *g, const unflatten_options *opts) {
     Agsym_t *style = agattr(g, AGEDGE, mutable_str("style"), mutable_str(""));
     // The chains' edges join only edge-less nodes at or before the current
     // one, so the degrees counted beforehand hold for every node looked at.
-    degrees deg(g);
+    degrees deg(g, node_slots(g));
     if (opts->stagger_length > 0)
         deg.link_hubs(opts->adjust_fans);
     chain_state chain;
