@@ -1,6 +1,6 @@
 # tools/common/cgraph_boundary.cpp reaches past cgraph's documented
 # interface: the scanner's teardown (not declared in any header), the fields
-# of the default I/O and memory disciplines, and the layout of an edge pair.
+# of the default I/O and memory disciplines.
 # A cgraph without them must fail here, with a message, rather than at link
 # or run time.
 include(CheckCXXSourceCompiles)
@@ -19,11 +19,7 @@ int main() {
     int (*putstr)(void *, const char *) = AgIoDisc.putstr;
     void *(*alloc)(void *, size_t) = AgMemDisc.alloc;
     void *(*resize)(void *, void *, size_t, size_t) = AgMemDisc.resize;
-    Agedgepair_t pair{};
-    pair.out.base.tag.objtype = AGOUTEDGE;
-    pair.in.base.tag.objtype = AGINEDGE;
-    pair.out.node = nullptr;
-    return reset != nullptr && afread && putstr && alloc && resize && !pair.out.node ? 0 : 1;
+    return reset != nullptr && afread && putstr && alloc && resize ? 0 : 1;
 }
 ]=] GRAPHKIT_CGRAPH_BOUNDARY)
 cmake_pop_check_state()
@@ -31,8 +27,7 @@ cmake_pop_check_state()
 if(NOT GRAPHKIT_CGRAPH_BOUNDARY)
   message(FATAL_ERROR
     "cgraph ${CGRAPH_VERSION} lacks what tools/common/cgraph_boundary.cpp relies on: "
-    "the scanner teardown aaglex_destroy (exported by libcgraph, undeclared), "
-    "the fields of AgIoDisc and AgMemDisc, or the edge pair layout (Agedgepair_t with "
-    "out.base.tag.objtype and out.node).  cgraph 2.42 has them; with another version, "
+    "the scanner teardown aaglex_destroy (exported by libcgraph, undeclared) "
+    "or the fields of AgIoDisc and AgMemDisc.  cgraph 2.42 has them; with another version, "
     "adapt that file (see CMakeFiles/CMakeError.log for the compiler's reason).")
 endif()

@@ -85,11 +85,3 @@ void cgraph_set_allocator(void *(*alloc)(void *, size_t), void *(*resize)(void *
     AgMemDisc.alloc = alloc;
     AgMemDisc.resize = resize;
 }
-
-Agedge_t *cgraph_detached_edge(Agedgepair_t *storage, Agnode_t *head) {
-    *storage = Agedgepair_t{};
-    storage->out.base.tag.objtype = AGOUTEDGE;
-    storage->out.node = head;
-    storage->in.base.tag.objtype = AGINEDGE;
-    return &storage->out;
-}

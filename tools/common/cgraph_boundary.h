@@ -25,8 +25,3 @@ void cgraph_split_long_strings();
 // allocation: they must not return null.
 void cgraph_set_allocator(void *(*alloc)(void *heap, size_t size),
                           void *(*resize)(void *heap, void *ptr, size_t old_size, size_t new_size));
-
-// An edge that lives outside every graph and is only ever asked for its
-// head: cgraph has no constructor for one, so the pair is filled in by hand
-// as cgraph fills its own (an out-edge whose node field is the head).
-Agedge_t *cgraph_detached_edge(Agedgepair_t *storage, Agnode_t *head);

@@ -28,6 +28,7 @@
 // same memory as above without the bit sets.
 #include "slimlink.h"
 
+#include "mapped_array.h"
 #include "output.h"
 #include "program.h"
 #include "startup.h"
@@ -35,7 +36,6 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <sys/mman.h>
 
 namespace {
 
@@ -58,31 +58,6 @@ constexpr uint32_t max_block_words = 64;
 // implied_edge minus one is ever a topological number below a block's end,
 // so one unsigned comparison skips both.
 constexpr uint32_t kept_loop = UINT32_MAX;
-
-// An array mapped straight from the system, zero-filled.  cgraph orders
-// named subgraphs by the address of their name, so what a graph's
-// reduction leaves in the malloc heap shows in the order the graphs after it
-// are written.  The arrays in slimlink_graph_state are the ones this program
-// has always allocated, in the same order and sizes; what the bit sets need
-// besides, which it did not allocate before, stays out of the heap.
-template <class T>
-class mapped_array {
-public:
-    explicit mapped_array(size_t count) : bytes_(std::max<size_t>(count, 1) * sizeof(T)) {
-        void *p = mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED)
-            out_of_memory();
-        items_ = static_cast<T *>(p);
-    }
-    ~mapped_array() { munmap(items_, bytes_); }
-    mapped_array(const mapped_array &) = delete;
-    mapped_array &operator=(const mapped_array &) = delete;
-    T *get() const { return items_; }
-
-private:
-    size_t bytes_;
-    T *items_;
-};
 
 // Kahn's count of in-edges, loops aside, with the queue in order: true when
 // every node was taken, i.e. when there is no cycle.
@@ -200,6 +175,10 @@ uint32_t block_words(uint32_t node_slots) {
     return static_cast<uint32_t>(std::clamp<size_t>(words, 1, max_block_words));
 }
 
+// The arrays in slimlink_graph_state are the ones this program has always
+// taken from the heap, in the same order and sizes; what the bit sets need
+// besides stays out of it (mapped_array), so that the order of the later
+// graphs' subgraphs is as it always was.
 void mark_implied_edges(slimlink_graph_state *gs, uint32_t words) {
     const uint32_t nodes = gs->node_slots;
     uint32_t *target = gs->target_of.get();

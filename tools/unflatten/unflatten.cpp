@@ -1,20 +1,21 @@
 // unflatten: one pass over each graph's edges counts every node's degree
-// (as far as two), then one pass over its nodes in order.  The edges between
+// (as far as two) and links each leaf (and fan head) to the hub at the other
+// end of its edge, then one pass over its nodes in order.  The edges between
 // a node of degree two or more and its leaves get staggered "minlen" values
 // (1..l); nodes without edges are chained by invisible edges, l to a chain.
-// Cost: O(V + E) time per graph; one byte a node besides the graph.
+// Cost: O(V + E) time per graph; one table entry a node besides the graph.
 #include "unflatten.h"
 
 #include "cgraph_util.h"
+#include "mapped_array.h"
 #include "output.h"
 #include "startup.h"
 
 #include <algorithm>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
-#include <memory>
-#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -29,54 +30,91 @@ const char usage_text[] =
 
 const program_traits traits = {"unflatten", name_form::as_started, usage_text, false, 255, unknown_option::fatal};
 
-// The degree table lives outside the malloc heap: cgraph orders named
-// subgraphs by the address of their name, so memory this program took from
-// the heap and gave back would show in the order the later graphs'
-// subgraphs are written.
-struct unmap_bytes {
-    size_t size;
-    void operator()(unsigned char *p) const { munmap(p, size); }
-};
-using degree_table = std::unique_ptr<unsigned char[], unmap_bytes>;
-
-// Zero-filled, one byte for each node sequence number of g.
-degree_table new_degree_table(Agraph_t *g) {
+// One more than the largest node sequence number of g.
+size_t node_slots(Agraph_t *g) {
     Agnode_t *last = aglstnode(g);
-    size_t size = (last ? AGSEQ(last) : 0) + 1;
-    void *p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        out_of_memory();
-    return degree_table(static_cast<unsigned char *>(p), unmap_bytes{size});
+    return (last ? AGSEQ(last) : 0) + 1;
 }
 
-// A node's entry: in-edges (loops included) in the low bits, out-edges to
+// A node's count: in-edges (loops included) in the low bits, out-edges to
 // other nodes from out_unit up, each counted only as far as two.
 constexpr unsigned char in_mask = 3, out_unit = 4, out_mask = 12;
 
-void count_up(unsigned char &entry, unsigned char unit, unsigned char mask) {
-    if ((entry & mask) != 2 * unit)
-        entry += unit;
+void count_up(unsigned char &count, unsigned char unit, unsigned char mask) {
+    if ((count & mask) != 2 * unit)
+        count += unit;
 }
 
-struct degrees {
-    degree_table table;
+// What one node sequence number holds.  Every edge a hub staggers is the
+// only in-edge of its head (a leaf or a chain link) or the only edge of its
+// tail (a leaf): edge holds that one edge.  Each node is on at most one of
+// the hubs' lists, linked through next.  List links are sequence numbers
+// plus one, 0 ending the list.
+struct node_entry {
+    Agnode_t *node;
+    Agedge_t *edge;       // the first in-edge, or without one the first out-edge
+    uint32_t next;
+    uint32_t leaf_tails;  // the leaves with an edge into this node
+    uint32_t fan_heads;   // the nodes whose only in-edge comes from this node
+    unsigned char count;
+};
 
-    explicit degrees(Agraph_t *g) : table(new_degree_table(g)) {
-        for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
+// The table is kept out of the heap (mapped_array): the order in which the
+// later graphs' subgraphs are written depends on what the heap holds.
+struct degrees {
+    mapped_array<node_entry> table;
+    size_t slots;
+
+    explicit degrees(Agraph_t *g, size_t slots) : table(slots), slots(slots) {
+        for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+            node_entry &tail = table[AGSEQ(n)];
+            tail.node = n;
             for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
                 Agnode_t *h = aghead(e);
-                count_up(table[AGSEQ(h)], 1, in_mask);
-                if (h != n)
-                    count_up(table[AGSEQ(n)], out_unit, out_mask);
+                node_entry &head = table[AGSEQ(h)];
+                if ((head.count & in_mask) == 0)
+                    head.edge = e;
+                count_up(head.count, 1, in_mask);
+                if (h != n) {
+                    if (tail.count == 0)
+                        tail.edge = e;
+                    count_up(tail.count, out_unit, out_mask);
+                }
             }
+        }
     }
-    int in(Agnode_t *n) const { return table[AGSEQ(n)] & in_mask; }
-    int out(Agnode_t *n) const { return table[AGSEQ(n)] / out_unit; }
+    node_entry &at(Agnode_t *n) const { return table[AGSEQ(n)]; }
+    static int in(const node_entry &x) { return x.count & in_mask; }
+    static int out(const node_entry &x) { return x.count / out_unit; }
     // Loop-free degree as far as two: in-edges plus out-edges to other nodes.
-    int degree(Agnode_t *n) const { return std::min(in(n) + out(n), 2); }
-    bool is_leaf(Agnode_t *n) const { return degree(n) == 1; }
-    // One in-edge and one out-edge to another node.
-    bool is_chain_link(Agnode_t *n) const { return in(n) == 1 && out(n) == 1; }
+    static int degree(const node_entry &x) { return std::min(in(x) + out(x), 2); }
+
+    // Puts each leaf on the list of the hub (a node of degree two or more)
+    // at the other end of its edge, and with adjust_fans each chain link
+    // (one in-edge, one out-edge to another node) on its in-edge's tail's.
+    // Built from the last node back, every list runs in node order: the
+    // order of the hub's in-edges by tail and of its out-edges by head.
+    void link_hubs(bool adjust_fans) {
+        for (size_t s = slots; s-- > 0;) {
+            node_entry &x = table[s];
+            const int i = in(x), o = out(x);
+            uint32_t node_entry::*list;
+            node_entry *hub;
+            if (i == 0 && o == 1) {
+                hub = &at(aghead(x.edge));
+                list = &node_entry::leaf_tails;
+            } else if (i == 1 && (o == 0 || (adjust_fans && o == 1))) {
+                hub = &at(agtail(x.edge));
+                list = &node_entry::fan_heads;
+            } else {
+                continue;
+            }
+            if (degree(*hub) < 2)
+                continue;
+            x.next = (*hub).*list;
+            (*hub).*list = static_cast<uint32_t>(s + 1);
+        }
+    }
 };
 
 // The "minlen" text for counter k: 1, 2, ..., stagger_length, 1, ...
@@ -88,29 +126,22 @@ void set_staggered(Agedge_t *e, Agsym_t *minlen, int k, int stagger_length) {
 
 bool unset(Agedge_t *e, Agsym_t *minlen) { return agxget(e, minlen)[0] == '\0'; }
 
-// Edges from leaves: only the edges given a length advance the counter.
-void stagger_in_edges(Agraph_t *g, Agnode_t *n, const degrees &deg, Agsym_t *minlen,
-                      const unflatten_options *opts) {
+// Edges from leaves, in the order of the hub's in-edges: only the edges
+// given a length advance the counter.  Then edges to leaves (and with
+// adjust_fans to chain links), in the order of its out-edges: every such
+// edge advances the counter, whether it is given a length or keeps its own.
+void stagger(const degrees &deg, const node_entry &hub, Agsym_t *minlen, int stagger_length) {
     int k = 0;
-    for (Agedge_t *e = agfstin(g, n); e; e = agnxtin(g, e)) {
-        if (deg.is_leaf(agtail(e)) && unset(e, minlen)) {
-            set_staggered(e, minlen, k, opts->stagger_length);
-            ++k;
-        }
-    }
-}
-
-// Edges to leaves (and with adjust_fans to chain links): every such edge
-// advances the counter, whether it is given a length or keeps its own.
-void stagger_out_edges(Agraph_t *g, Agnode_t *n, const degrees &deg, Agsym_t *minlen,
-                       const unflatten_options *opts) {
-    int k = 0;
-    for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
-        Agnode_t *h = aghead(e);
-        if (!deg.is_leaf(h) && !(opts->adjust_fans && deg.is_chain_link(h)))
-            continue;
+    for (uint32_t t = hub.leaf_tails; t; t = deg.table[t - 1].next) {
+        Agedge_t *e = deg.table[t - 1].edge;
         if (unset(e, minlen))
-            set_staggered(e, minlen, k, opts->stagger_length);
+            set_staggered(e, minlen, k++, stagger_length);
+    }
+    k = 0;
+    for (uint32_t h = hub.fan_heads; h; h = deg.table[h - 1].next) {
+        Agedge_t *e = deg.table[h - 1].edge;
+        if (unset(e, minlen))
+            set_staggered(e, minlen, k, stagger_length);
         ++k;
     }
 }
@@ -148,16 +179,19 @@ void unflatten_graph(Agraph_t *g, const unflatten_options *opts) {
     Agsym_t *style = agattr(g, AGEDGE, mutable_str("style"), mutable_str(""));
     // The chains' edges join only edge-less nodes at or before the current
     // one, so the degrees counted beforehand hold for every node looked at.
-    degrees deg(g);
+    degrees deg(g, node_slots(g));
+    if (opts->stagger_length > 0)
+        deg.link_hubs(opts->adjust_fans);
     chain_state chain;
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
-        int d = deg.degree(n);
-        if (d == 0 && opts->chain_limit > 0) {
-            chain_step(g, n, style, opts->chain_limit, chain);
-        } else if (d >= 2 && opts->stagger_length > 0) {
-            stagger_in_edges(g, n, deg, minlen, opts);
-            stagger_out_edges(g, n, deg, minlen, opts);
-        }
+    for (size_t s = 0; s < deg.slots; ++s) {
+        const node_entry &x = deg.table[s];
+        if (!x.node)
+            continue;
+        int d = degrees::degree(x);
+        if (d == 0 && opts->chain_limit > 0)
+            chain_step(g, x.node, style, opts->chain_limit, chain);
+        else if (d >= 2 && opts->stagger_length > 0)
+            stagger(deg, x, minlen, opts->stagger_length);
     }
 }
 
