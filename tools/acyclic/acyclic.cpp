@@ -22,7 +22,8 @@ const char usage_text[] =
     "  -v        - verbose\n"
     "  -?        - print usage\n";
 
-const program_traits traits = {"acyclic", name_form::as_started, usage_text, false, 255, unknown_option::fatal};
+const program_traits traits = {"acyclic", name_form::as_started, usage_text, false,
+                               255,       unknown_option::fatal};
 
 // The graph stays reachable until the process ends: it is never closed.
 Agraph_t *the_graph = nullptr;
@@ -155,7 +156,8 @@ int acyclic_main(int argc, char **argv) {
         output_graph(g, out);
     if (verbose) {
         if (result)
-            std::fprintf(stderr, "Graph \"%s\" has cycles; %d reversed edges\n", agnameof(g), st.reversed_count);
+            std::fprintf(stderr, "Graph \"%s\" has cycles; %d reversed edges\n", agnameof(g),
+                         st.reversed_count);
         else
             std::fprintf(stderr, "Graph \"%s\" is acyclic\n", agnameof(g));
     }

@@ -8,8 +8,6 @@ namespace {
 constexpr unsigned mxcsr_ftz = 0x8000;  // flush-to-zero
 constexpr unsigned mxcsr_daz = 0x0040;  // denormals-are-zero
 
-__attribute__((constructor)) void fast_fp_startup() {
-    _mm_setcsr(_mm_getcsr() | mxcsr_ftz | mxcsr_daz);
-}
+__attribute__((constructor)) void fast_fp_startup() { _mm_setcsr(_mm_getcsr() | mxcsr_ftz | mxcsr_daz); }
 
 }  // namespace

@@ -14,11 +14,11 @@ struct ingdisc {
 };
 
 struct ingraphs_seq {
-    char **files;     // NULL-terminated, owned by the caller; nullptr: no list
-    int pos;          // next list index; without a list, advances made so far
-    void *stream;     // stream being read, or nullptr
-    ingdisc *disc;    // the sequencer's own copy of the discipline
-    int errors;       // list entries that failed to open
+    char **files;   // NULL-terminated, owned by the caller; nullptr: no list
+    int pos;        // next list index; without a list, advances made so far
+    void *stream;   // stream being read, or nullptr
+    ingdisc *disc;  // the sequencer's own copy of the discipline
+    int errors;     // list entries that failed to open
 };
 
 // The programs' stream operations over stdio.  read_input never hands out a

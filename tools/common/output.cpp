@@ -301,8 +301,9 @@ bool input_is_output(FILE *in) {
     struct stat st_in, st_out;
     // With the standard output closed, an input may be opened as descriptor 1.
     int fd = fileno(in);
-    return !stdout_unused && fd >= 0 && fd != STDOUT_FILENO && fstat(fd, &st_in) == 0 && S_ISREG(st_in.st_mode) &&
-           fstat(STDOUT_FILENO, &st_out) == 0 && st_in.st_dev == st_out.st_dev && st_in.st_ino == st_out.st_ino;
+    return !stdout_unused && fd >= 0 && fd != STDOUT_FILENO && fstat(fd, &st_in) == 0 &&
+           S_ISREG(st_in.st_mode) && fstat(STDOUT_FILENO, &st_out) == 0 && st_in.st_dev == st_out.st_dev &&
+           st_in.st_ino == st_out.st_ino;
 }
 
 void output_graph(Agraph_t *g, FILE *out) {

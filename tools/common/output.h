@@ -33,7 +33,6 @@ void output_note_inputs(const std::vector<const char *> &names, bool reads_stdin
 // a signal; see process_guard_on_abrupt_end), leaves it as it was.
 FILE *output_open(const char *name);
 
-
 // Writes g to out and flushes it: every filter's one way to write a graph.
 void output_graph(Agraph_t *g, FILE *out);
 

@@ -160,7 +160,7 @@ void catch_stack_overflow() {
         return;
     }
     note_stack_zone();
-    struct sigaction act{};
+    struct sigaction act {};
     act.sa_sigaction = on_segv;
     act.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
     sigemptyset(&act.sa_mask);
@@ -205,4 +205,6 @@ void process_guard_on_abrupt_end(void (*undo)()) {
     }
 }
 
-const char *process_guard_phase(const char *doing) { return phase.exchange(doing, std::memory_order_relaxed); }
+const char *process_guard_phase(const char *doing) {
+    return phase.exchange(doing, std::memory_order_relaxed);
+}

@@ -22,10 +22,10 @@ enum class unknown_option {
 struct program_traits {
     const char *fixed_name;  // the program's own name, as --version shows it
     name_form name;
-    const char *usage;       // printf format, "%s" the name; nullptr: a library's
-                             // (gvc's), --help and --version are left to the program
-    bool usage_to_stdout;    // otherwise the usage text goes to stderr
-    int failure_status;      // how any error ends the run
+    const char *usage;     // printf format, "%s" the name; nullptr: a library's
+                           // (gvc's), --help and --version are left to the program
+    bool usage_to_stdout;  // otherwise the usage text goes to stderr
+    int failure_status;    // how any error ends the run
     unknown_option unknown;
     const char *out_of_memory = "%s: Out of memory\n";  // printf format, "%s" the name
 };

@@ -147,8 +147,8 @@ void on_interrupt(int signum) {
 int dot_main(int argc, char **argv) {
     // The usage text is gvc's, which names the program after argv[0]'s last
     // part, as dot's own messages do.
-    static const program_traits traits = {"dot", name_form::last_component, nullptr, false, 1,
-                                          unknown_option::fatal};
+    static const program_traits traits = {"dot", name_form::last_component, nullptr, false,
+                                          1,     unknown_option::fatal};
     // The layout library recurses along paths of the graph, some 50 bytes
     // of stack per node: room for long ones, taken only as it is used.
     process_guard_grow_stack(layout_stack);

@@ -16,8 +16,13 @@ const char usage_text[] =
     "  -? - print usage\n"
     "If no files are specified, stdin is used\n";
 
-const program_traits traits = {"passgraph", name_form::fixed, usage_text, true, 1, unknown_option::ignored,
-                                "passgraph: Out of memory\n"};
+const program_traits traits = {"passgraph",
+                               name_form::fixed,
+                               usage_text,
+                               true,
+                               1,
+                               unknown_option::ignored,
+                               "passgraph: Out of memory\n"};
 
 }  // namespace
 

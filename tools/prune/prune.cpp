@@ -28,8 +28,13 @@ const char usage_text[] =
     "\n"
     "Both options `-n' and `-N' can be used multiple times on the command line.\n";
 
-const program_traits traits = {"prune", name_form::last_component, usage_text, false, 1,
-                                unknown_option::fatal_unnamed, "*** Error: Out of memory\n"};
+const program_traits traits = {"prune",
+                               name_form::last_component,
+                               usage_text,
+                               false,
+                               1,
+                               unknown_option::fatal_unnamed,
+                               "*** Error: Out of memory\n"};
 
 // The per-node record "mk": set while the node is the named node being
 // processed or lies on the current descent path.

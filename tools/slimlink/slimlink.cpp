@@ -45,7 +45,8 @@ const char usage_text[] =
     "  -? - print usage\n"
     "If no files are specified, stdin is used\n";
 
-const program_traits traits = {"slimlink", name_form::as_started, usage_text, true, 1, unknown_option::ignored};
+const program_traits traits = {"slimlink", name_form::as_started,  usage_text, true,
+                               1,          unknown_option::ignored};
 
 // The bit sets stay within this many bytes (while a node still gets one
 // 64-bit word) ...
@@ -104,8 +105,8 @@ void number_targets(slimlink_graph_state *gs, uint32_t *number) {
 }  // namespace
 
 edge_stack::edge_stack()
-    : first(&bottom), current(&bottom), top(bottom_slots),
-      bottom{bottom_slots, bottom_slots + bottom_size, nullptr, nullptr} {}
+    : first(&bottom), current(&bottom),
+      top(bottom_slots), bottom{bottom_slots, bottom_slots + bottom_size, nullptr, nullptr} {}
 
 edge_stack::~edge_stack() {
     edge_block *b = bottom.next;
@@ -311,8 +312,10 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
             if (hm.on_path) [[unlikely]] {
                 if (!gs->cycle_warned) {
                     Agedge_t *e = gs->edge_of[slot];
-                    std::fprintf(stderr, "warning: %s has cycle(s), transitive reduction not unique\n", agnameof(g));
-                    std::fprintf(stderr, "cycle involves edge %s -> %s\n", agnameof(agtail(e)), agnameof(aghead(e)));
+                    std::fprintf(stderr, "warning: %s has cycle(s), transitive reduction not unique\n",
+                                 agnameof(g));
+                    std::fprintf(stderr, "cycle involves edge %s -> %s\n", agnameof(agtail(e)),
+                                 agnameof(aghead(e)));
                     gs->cycle_warned = true;
                 }
                 continue;

@@ -89,7 +89,7 @@ struct slimlink_run {
 // in exactly cgraph's order (agfstnode, agfstout, agnxtout): ordered by
 // head, so parallel edges are adjacent.
 struct slimlink_graph_state {
-    uint32_t node_slots = 0;  // one past the highest node sequence number
+    uint32_t node_slots = 0;             // one past the highest node sequence number
     std::unique_ptr<node_mark[]> marks;  // by node sequence number
     // Out-edges of the node with sequence number s are the slots
     // first_out[s] .. first_out[s + 1] - 1.

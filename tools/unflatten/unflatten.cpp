@@ -28,7 +28,8 @@ const char usage_text[] =
     "  -c <len>  - put disconnected nodes in chains of length l\n"
     "  -?        - print usage\n";
 
-const program_traits traits = {"unflatten", name_form::as_started, usage_text, false, 255, unknown_option::fatal};
+const program_traits traits = {"unflatten", name_form::as_started, usage_text, false,
+                               255,         unknown_option::fatal};
 
 // One more than the largest node sequence number of g.
 size_t node_slots(Agraph_t *g) {
@@ -52,7 +53,7 @@ void count_up(unsigned char &count, unsigned char unit, unsigned char mask) {
 // plus one, 0 ending the list.
 struct node_entry {
     Agnode_t *node;
-    Agedge_t *edge;       // the first in-edge, or without one the first out-edge
+    Agedge_t *edge;  // the first in-edge, or without one the first out-edge
     uint32_t next;
     uint32_t leaf_tails;  // the leaves with an edge into this node
     uint32_t fan_heads;   // the nodes whose only in-edge comes from this node

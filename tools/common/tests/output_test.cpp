@@ -53,7 +53,8 @@ TEST(OutputCheck, ClosingAFullFileReportsIt) {
     testing::internal::CaptureStderr();  // flushes every stream: before the write
     std::fputs("x", f);
     EXPECT_FALSE(output_close(f));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "prog: error writing /dev/full: No space left on device\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "prog: error writing /dev/full: No space left on device\n");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

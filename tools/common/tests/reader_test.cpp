@@ -70,14 +70,14 @@ TEST(CheckedReader, HandsTheScannerWhatCgraphsOwnReaderWould) {
     const std::string nul(1, '\0');
     const std::string cases[] = {
         "digraph a { x -> y }\ndigraph b { y -> z }\n",
-        "digraph a { x -> y }",                              // no final newline
+        "digraph a { x -> y }",  // no final newline
         "digraph a {\r\n x -> y\r\n}\r\n",
-        long_line(5000, "b -> c"),                           // within one scanner buffer
-        long_line(9000, "b -> c"),                           // across two
-        long_line(15000, "b -> c; d"),                       // across several
+        long_line(5000, "b -> c"),                                    // within one scanner buffer
+        long_line(9000, "b -> c"),                                    // across two
+        long_line(15000, "b -> c; d"),                                // across several
         long_line(9000, "b" + nul + "c -> d") + "digraph M { e }\n",  // NUL past the first piece
-        long_line(100, nul + "b") + "digraph M { e }\n",     // NUL in the first piece
-        "digraph a { x }\n" + nul + "digraph b { y }\n",     // a line that starts with NUL
+        long_line(100, nul + "b") + "digraph M { e }\n",              // NUL in the first piece
+        "digraph a { x }\n" + nul + "digraph b { y }\n",              // a line that starts with NUL
         "digraph a { x }" + nul + " digraph b { y }\n",
         "digraph a {\n" + std::string(8191, ' ') + "x -> y\n}\n",  // pieces of awkward lengths
         "digraph a {\n" + std::string(16383, ' ') + nul + "\n}\n",

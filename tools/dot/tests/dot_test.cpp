@@ -29,8 +29,7 @@ TEST(DotTestGraph, HasTheFiveNodesTenEdgesRecordsAndCluster) {
         }
     }
     EXPECT_EQ(names, (std::vector<std::string>{"0", "1", "2", "3", "4"}));
-    EXPECT_EQ(edges, (std::vector<std::string>{"01", "02", "03", "04", "12", "13", "14", "23",
-                                               "24", "34"}));
+    EXPECT_EQ(edges, (std::vector<std::string>{"01", "02", "03", "04", "12", "13", "14", "23", "24", "34"}));
     EXPECT_EQ(sizeof(Agnodeinfo_t), 456u);
     EXPECT_EQ(sizeof(Agedgeinfo_t), 240u);
     Agraph_t *cluster = agsubg(g, const_cast<char *>("cluster1"), 0);
