@@ -7,36 +7,17 @@ times far more than processor times."""
 
 import os
 import random
-import subprocess
 import sys
 import time
 
 import networkx as nx
 
-from benchlib import BIN, WORK, row, write_random_digraph
+from benchlib import BIN, WORK, row, run_peak, write_random_digraph
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "lib"))
 from dotout import graph  # noqa: E402
 
 RUNS = 3
-TIME = "/usr/bin/time"  # reports the peak memory of the program alone
-
-
-def measure_once(cmd, stdout_path):
-    """(wall s, processor s, peak RSS MiB, exit status) of one run.  The peak
-    comes from GNU time, which starts the program from its own small process:
-    a child started straight from this interpreter would report at least the
-    interpreter's own peak (Linux carries it over the exec)."""
-    report = os.path.join(WORK, "time.report")
-    with open(stdout_path, "wb") as out:
-        start = time.perf_counter()
-        proc = subprocess.Popen([TIME, "-f", "%M %x", "-o", report, *cmd],
-                                stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
-        _, _, usage = os.wait4(proc.pid, 0)
-        wall = time.perf_counter() - start
-    with open(report) as f:
-        kib, status = f.read().split()[-2:]
-    return wall, usage.ru_utime + usage.ru_stime, int(kib) / 1024.0, int(status)
 
 
 def measure_pair(cmd, floor_cmd, stdout_path=os.devnull):
@@ -44,8 +25,8 @@ def measure_pair(cmd, floor_cmd, stdout_path=os.devnull):
     meet the same load on the machine."""
     best, floor = None, None
     for _ in range(RUNS):
-        a = measure_once(cmd, stdout_path)
-        b = measure_once(floor_cmd, os.devnull)
+        a = run_peak(cmd, stdout_path)
+        b = run_peak(floor_cmd, os.devnull)
         best = a if best is None or a[0] < best[0] else best
         floor = b if floor is None or b[0] < floor[0] else floor
     return best, floor
