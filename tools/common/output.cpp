@@ -227,7 +227,6 @@ void output_begin() {
     setvbuf(standard_output->stream, nullptr, isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
     stdout = standard_output->stream;
     std::atexit(check_at_exit);
-    program_on_abrupt_end(discard_unfinished);
     process_guard_on_abrupt_end(discard_unfinished);
 }
 

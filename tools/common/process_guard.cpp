@@ -28,11 +28,6 @@ const char *message_name = "";
 int message_status = 1;
 std::atomic<void (*)()> abrupt_end_undo{nullptr};
 
-void undo_before_abrupt_end() {
-    if (auto undo = abrupt_end_undo.load())
-        undo();
-}
-
 int hex_digit(char c) {
     if (c >= '0' && c <= '9')
         return c - '0';
@@ -117,7 +112,7 @@ void on_segv(int, siginfo_t *info, void *) {
     append(at, end, " (try a larger stack: ulimit -s)");
     *at++ = '\n';
     [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(at - line));
-    undo_before_abrupt_end();
+    process_guard_abrupt_end();
     _exit(message_status);
 }
 
@@ -125,7 +120,7 @@ void on_segv(int, siginfo_t *info, void *) {
 // action: it ends the process as soon as the handler returns.
 void on_termination(int signum) {
     int saved = errno;
-    undo_before_abrupt_end();
+    process_guard_abrupt_end();
     signal(signum, SIG_DFL);
     raise(signum);
     errno = saved;
@@ -207,4 +202,9 @@ void process_guard_on_abrupt_end(void (*undo)()) {
 
 const char *process_guard_phase(const char *doing) {
     return phase.exchange(doing, std::memory_order_relaxed);
+}
+
+void process_guard_abrupt_end() {
+    if (auto undo = abrupt_end_undo.load())
+        undo();
 }

@@ -26,6 +26,10 @@ void process_guard_install(const char *program_name, int failure_status);
 // runs in a signal handler: async-signal-safe calls only.  One at a time.
 void process_guard_on_abrupt_end(void (*undo)());
 
+// Runs that undo, for the other ways out that end the process abruptly
+// (running out of memory).
+void process_guard_abrupt_end();
+
 // Raises the soft stack limit of the process to `bytes`, or to the hard
 // limit if that is lower; a larger soft limit is kept.  The main thread's
 // stack then grows up to the new limit.

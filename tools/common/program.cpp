@@ -1,5 +1,7 @@
 #include "program.h"
 
+#include "process_guard.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -11,7 +13,6 @@ namespace {
 const program_traits generic = {"program", name_form::fixed, "", false, 1, unknown_option::ignored};
 const program_traits *traits = &generic;
 const char *name = generic.fixed_name;
-void (*abrupt_end_undo)() = nullptr;
 
 void vwarn(const char *fmt, va_list ap) {
     std::fprintf(stderr, "%s: ", name);
@@ -65,11 +66,9 @@ void out_of_memory() {
     static bool reported = false;
     if (!reported) {
         reported = true;
-        if (abrupt_end_undo)
-            abrupt_end_undo();
+        process_guard_abrupt_end();
         std::fprintf(stderr, traits->out_of_memory, name);
     }
     _exit(traits->failure_status);
 }
 
-void program_on_abrupt_end(void (*undo)()) { abrupt_end_undo = undo; }

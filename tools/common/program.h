@@ -51,7 +51,6 @@ int exit_status(int status);
 
 // Says that memory ran out, in the program's words, and ends the process at
 // once with the failure status, after running the undo given to
-// program_on_abrupt_end (if any).  Graphs written and flushed before stay
+// process_guard_on_abrupt_end (if any).  Graphs written and flushed before stay
 // written; one being written is not completed.
 [[noreturn]] void out_of_memory();
-void program_on_abrupt_end(void (*undo)());
