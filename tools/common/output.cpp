@@ -206,8 +206,7 @@ void refuse_input(const char *name, const struct stat &out, int out_fd, bool cre
     for (const char *i : input_files)
         if (input.empty() && stat(i, &in) == 0 && same(in))
             input = std::string("input ") + i;
-    // With the standard input closed, out may have taken its place.
-    if (input.empty() && reads_stdin && out_fd != STDIN_FILENO && fstat(STDIN_FILENO, &in) == 0 && same(in))
+    if (input.empty() && reads_stdin && fstat(STDIN_FILENO, &in) == 0 && same(in))
         input = "the standard input";
     if (input.empty())
         return;
@@ -298,10 +297,9 @@ void output_standard_output_unused() { stdout_unused = true; }
 
 bool input_is_output(FILE *in) {
     struct stat st_in, st_out;
-    // With the standard output closed, an input may be opened as descriptor 1.
     int fd = fileno(in);
-    return !stdout_unused && fd >= 0 && fd != STDOUT_FILENO && fstat(fd, &st_in) == 0 &&
-           S_ISREG(st_in.st_mode) && fstat(STDOUT_FILENO, &st_out) == 0 && st_in.st_dev == st_out.st_dev &&
+    return !stdout_unused && fd >= 0 && fstat(fd, &st_in) == 0 && S_ISREG(st_in.st_mode) &&
+           fstat(STDOUT_FILENO, &st_out) == 0 && st_in.st_dev == st_out.st_dev &&
            st_in.st_ino == st_out.st_ino;
 }
 
