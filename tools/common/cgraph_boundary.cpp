@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
 
 // Not declared in cgraph's headers: the generated scanner's own teardown.
 extern "C" int aaglex_destroy(void);
@@ -12,8 +11,6 @@ void cgraph_reset_scanner() { aaglex_destroy(); }
 void cgraph_set_reader(int (*afread)(void *, char *, int)) { AgIoDisc.afread = afread; }
 
 namespace {
-
-int (*cgraph_putstr)(void *, const char *) = nullptr;
 
 constexpr size_t long_token = 8192;
 
@@ -40,8 +37,20 @@ size_t utf8_char_start(const char *str, size_t at, size_t len) {
     return at;
 }
 
+// The default discipline's channel is a stdio stream.  Most tokens are a few
+// bytes (names, "->", ";"), for which putting them a byte at a time costs a
+// third of fputs's call; longer ones go in one fwrite.
+int put_bytes(void *chan, const char *str, size_t len) {
+    auto *f = static_cast<FILE *>(chan);
+    if (len > 24)
+        return fwrite_unlocked(str, 1, len, f) == len ? 0 : EOF;
+    for (size_t i = 0; i < len; ++i)
+        if (putc_unlocked(str[i], f) == EOF)
+            return EOF;
+    return 0;
+}
+
 int put_pieces(void *chan, const char *str, size_t len) {
-    std::string piece;
     size_t start = 0;
     while (len - start > long_token) {
         size_t end = utf8_char_start(str, start + long_token, len);
@@ -51,35 +60,28 @@ int put_pieces(void *chan, const char *str, size_t len) {
             ++run;
         if (run % 2)
             --end;
-        piece.assign(str + start, end - start);
-        piece += "\\\n";
-        if (cgraph_putstr(chan, piece.c_str()) == EOF)
+        if (put_bytes(chan, str + start, end - start) == EOF || put_bytes(chan, "\\\n", 2) == EOF)
             return EOF;
         start = end;
     }
-    return cgraph_putstr(chan, str + start);
+    return put_bytes(chan, str + start, len - start);
 }
 
 int put_token(void *chan, const char *str) {
     size_t len = std::strlen(str);
     if (len <= long_token || str[0] == '<')  // HTML strings have no continuation
-        return cgraph_putstr(chan, str);
+        return put_bytes(chan, str, len);
     if (str[0] == '"')
         return put_pieces(chan, str, len);
     // A long bare name or number means the same quoted.
-    if (cgraph_putstr(chan, "\"") == EOF || put_pieces(chan, str, len) == EOF)
+    if (put_bytes(chan, "\"", 1) == EOF || put_pieces(chan, str, len) == EOF)
         return EOF;
-    return cgraph_putstr(chan, "\"");
+    return put_bytes(chan, "\"", 1);
 }
 
 }  // namespace
 
-void cgraph_split_long_strings() {
-    if (!cgraph_putstr) {
-        cgraph_putstr = AgIoDisc.putstr;
-        AgIoDisc.putstr = put_token;
-    }
-}
+void cgraph_split_long_strings() { AgIoDisc.putstr = put_token; }
 
 void cgraph_set_allocator(void *(*alloc)(void *, size_t), void *(*resize)(void *, void *, size_t, size_t)) {
     AgMemDisc.alloc = alloc;

@@ -28,6 +28,7 @@
 // same memory as above without the bit sets.
 #include "slimlink.h"
 
+#include "cgraph_boundary.h"
 #include "mapped_array.h"
 #include "output.h"
 #include "program.h"
@@ -141,25 +142,26 @@ void slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g) {
     // as the node has edges, and a million out-edges overflow the stack.
     size_t edge_slots = 1;
     size_t edges = 0;
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n))
-        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
+    cgraph_each_node(g, [&](Agnode_t *n) {
+        cgraph_each_out_edge(n, [&](Agedge_t *e) {
             edge_slots = std::max(edge_slots, static_cast<size_t>(AGSEQ(e)) + 1);
             ++edges;
             ++gs->first_out[AGSEQ(n) + 1];
-        }
+        });
+    });
     gs->head_of = std::make_unique_for_overwrite<uint32_t[]>(edges);
     gs->edge_of = std::make_unique_for_overwrite<Agedge_t *[]>(edges);
     gs->target_of = std::make_unique_for_overwrite<uint32_t[]>(edge_slots);
     gs->nodes = std::make_unique_for_overwrite<uint32_t[]>(node_slots);
     for (size_t s = 1; s <= node_slots; ++s)
         gs->first_out[s] += gs->first_out[s - 1];
-    for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+    cgraph_each_node(g, [&](Agnode_t *n) {
         uint32_t slot = gs->first_out[AGSEQ(n)];
-        for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e), ++slot) {
+        cgraph_each_out_edge(n, [&](Agedge_t *e) {
             gs->head_of[slot] = AGSEQ(aghead(e));
-            gs->edge_of[slot] = e;
-        }
-    }
+            gs->edge_of[slot++] = e;
+        });
+    });
     std::memset(gs->marks.get(), 0, node_slots * sizeof(node_mark));
     gs->touched_count = 0;
     {

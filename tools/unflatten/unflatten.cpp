@@ -6,6 +6,7 @@
 // Cost: O(V + E) time per graph; one table entry a node besides the graph.
 #include "unflatten.h"
 
+#include "cgraph_boundary.h"
 #include "cgraph_util.h"
 #include "mapped_array.h"
 #include "output.h"
@@ -67,10 +68,10 @@ struct degrees {
     size_t slots;
 
     explicit degrees(Agraph_t *g, size_t slots) : table(slots), slots(slots) {
-        for (Agnode_t *n = agfstnode(g); n; n = agnxtnode(g, n)) {
+        cgraph_each_node(g, [this](Agnode_t *n) {
             node_entry &tail = table[AGSEQ(n)];
             tail.node = n;
-            for (Agedge_t *e = agfstout(g, n); e; e = agnxtout(g, e)) {
+            cgraph_each_out_edge(n, [this, n, &tail](Agedge_t *e) {
                 Agnode_t *h = aghead(e);
                 node_entry &head = table[AGSEQ(h)];
                 if ((head.count & in_mask) == 0)
@@ -81,8 +82,8 @@ struct degrees {
                         tail.edge = e;
                     count_up(tail.count, out_unit, out_mask);
                 }
-            }
-        }
+            });
+        });
     }
     node_entry &at(Agnode_t *n) const { return table[AGSEQ(n)]; }
     static int in(const node_entry &x) { return x.count & in_mask; }
