@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <sys/mman.h>
 #include <type_traits>
+#include <utility>
 
 // count zero-filled items of the trivially constructible T; running out of
 // memory ends the program as any other allocation does (out_of_memory).
@@ -24,13 +25,22 @@ public:
             out_of_memory();
         items_ = static_cast<T *>(p);
     }
-    ~mapped_array() { munmap(items_, bytes_); }
-    mapped_array(const mapped_array &) = delete;
-    mapped_array &operator=(const mapped_array &) = delete;
+    mapped_array() = default;  // empty until assigned
+    mapped_array(mapped_array &&other) noexcept
+        : bytes_(other.bytes_), items_(std::exchange(other.items_, nullptr)) {}
+    mapped_array &operator=(mapped_array &&other) noexcept {
+        std::swap(bytes_, other.bytes_);
+        std::swap(items_, other.items_);
+        return *this;
+    }
+    ~mapped_array() {
+        if (items_)
+            munmap(items_, bytes_);
+    }
     T *get() const { return items_; }
     T &operator[](size_t i) const { return items_[i]; }
 
 private:
-    size_t bytes_;
-    T *items_;
+    size_t bytes_ = 0;
+    T *items_ = nullptr;
 };
