@@ -330,9 +330,8 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
     marks[n].on_path = 1;
     touched[gs->touched_count++] = n;
 
-    // Depth-first walk: slot is the next place to look at in the list of
-    // the node t at the end of the path; the stack holds the places of the
-    // path's edges.
+    // Depth-first walk: slot is the next out-edge to look at of the node t
+    // at the end of the path; the stack holds the slots of the path's edges.
     // A node first reached from n itself is reached directly, from any other
     // node by a longer path (n itself is on the path all along).
     uint32_t t = n;
