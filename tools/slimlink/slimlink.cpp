@@ -108,18 +108,18 @@ void number_targets(slimlink_graph_state *gs, uint32_t *number) {
 // change nothing the search marks.
 void list_live_heads(slimlink_graph_state *gs) {
     const uint32_t n = gs->node_slots;
-    gs->live = mapped_array<uint32_t>(size_t{gs->first_out[n]} + n);
+    gs->live_head = mapped_array<uint32_t>(gs->first_out[n]);
+    gs->live_end = mapped_array<uint32_t>(n);
     for (uint32_t t = 0; t < n; ++t) {
-        const uint32_t list = gs->first_out[t] + t;
-        uint32_t k = list + 1;
+        uint32_t k = gs->first_out[t];
         uint32_t prev = t;
         for (uint32_t s = gs->first_out[t]; s < gs->first_out[t + 1]; ++s) {
             const uint32_t h = gs->head_of[s];
             if (h != t && h != prev)
-                gs->live[k++] = h;
+                gs->live_head[k++] = h;
             prev = h;
         }
-        gs->live[list] = k - list - 1;
+        gs->live_end[t] = k;
     }
 }
 
@@ -325,7 +325,8 @@ void warn_of_cycle(Agraph_t *g, slimlink_graph_state *gs, uint32_t t, uint32_t h
 void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_state *gs) {
     node_mark *marks = gs->marks.get();
     const uint32_t *first_out = gs->first_out.get();
-    const uint32_t *live = gs->live.get();
+    const uint32_t *heads = gs->live_head.get();
+    const uint32_t *live_end = gs->live_end.get();
     uint32_t *touched = gs->nodes.get();
     marks[n].on_path = 1;
     touched[gs->touched_count++] = n;
@@ -335,13 +336,12 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
     // A node first reached from n itself is reached directly, from any other
     // node by a longer path (n itself is on the path all along).
     uint32_t t = n;
-    uint32_t list = first_out[t] + t;
-    uint32_t slot = list + 1;
-    uint32_t end = slot + live[list];
+    uint32_t slot = first_out[t];
+    uint32_t end = live_end[t];
     for (;;) {
         const unsigned char through = t == n ? reached_directly : reached_longer;
         for (; slot < end; ++slot) {
-            const uint32_t h = live[slot];
+            const uint32_t h = heads[slot];
             node_mark &hm = marks[h];
             if (hm.on_path) [[unlikely]] {
                 if (!gs->cycle_warned)
@@ -358,20 +358,18 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
             hm.reach |= through;
         }
         if (slot < end) {  // descend into the head just pushed
-            t = live[slot];
-            list = first_out[t] + t;
-            slot = list + 1;
-            end = slot + live[list];
+            t = heads[slot];
+            slot = first_out[t];
+            end = live_end[t];
             continue;
         }
         marks[t].on_path = 0;
         if (edge_stack_empty(stack))
             break;
         const uint32_t done = edge_stack_pop(stack);
-        t = edge_stack_empty(stack) ? n : live[edge_stack_top(stack)];
-        list = first_out[t] + t;
+        t = edge_stack_empty(stack) ? n : heads[edge_stack_top(stack)];
         slot = done + 1;
-        end = list + 1 + live[list];
+        end = live_end[t];
     }
 }
 
@@ -389,7 +387,7 @@ void reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
     // itself: it can delete nothing but parallel edges.  Once the cycle
     // warning is written, it has nothing else to tell either.
     const uint32_t t = AGSEQ(n);
-    if (!gs->cycle_warned || gs->live[gs->first_out[t] + t] > 1)
+    if (!gs->cycle_warned || gs->live_end[t] - gs->first_out[t] > 1)
         search_from(&run->stack, g, t, gs);
 
     // All but the first of each run of parallel edges go, and so does every
@@ -397,19 +395,18 @@ void reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
     // What is left of them is the node's list for the later searches.
     uint32_t *head_of = gs->head_of.get();
     uint32_t prev_head = 0;
-    const uint32_t list = gs->first_out[t] + t;
-    uint32_t k = list + 1;
+    uint32_t k = gs->first_out[t];
     for (uint32_t s = gs->first_out[t]; s < gs->first_out[t + 1]; ++s) {
         const uint32_t h = head_of[s];
         if (h == prev_head || marks[h].reach == reached_longer) {
             agdelete(g, gs->edge_of[s]);
             head_of[s] = 0;
         } else if (h != t) {
-            gs->live[k++] = h;
+            gs->live_head[k++] = h;
         }
         prev_head = h;
     }
-    gs->live[list] = k - list - 1;
+    gs->live_end[t] = k;
 }
 
 void slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {
