@@ -10,7 +10,6 @@
 #include <cstddef>
 #include <sys/mman.h>
 #include <type_traits>
-#include <utility>
 
 // count zero-filled items of the trivially constructible T; running out of
 // memory ends the program as any other allocation does (out_of_memory).
@@ -25,22 +24,13 @@ public:
             out_of_memory();
         items_ = static_cast<T *>(p);
     }
-    mapped_array() = default;  // empty until assigned
-    mapped_array(mapped_array &&other) noexcept
-        : bytes_(other.bytes_), items_(std::exchange(other.items_, nullptr)) {}
-    mapped_array &operator=(mapped_array &&other) noexcept {
-        std::swap(bytes_, other.bytes_);
-        std::swap(items_, other.items_);
-        return *this;
-    }
-    ~mapped_array() {
-        if (items_)
-            munmap(items_, bytes_);
-    }
+    ~mapped_array() { munmap(items_, bytes_); }
+    mapped_array(const mapped_array &) = delete;
+    mapped_array &operator=(const mapped_array &) = delete;
     T *get() const { return items_; }
     T &operator[](size_t i) const { return items_[i]; }
 
 private:
-    size_t bytes_ = 0;
-    T *items_ = nullptr;
+    size_t bytes_;
+    T *items_;
 };

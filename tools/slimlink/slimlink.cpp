@@ -20,13 +20,12 @@
 //
 // With a cycle the result depends on the order of the search, which stays
 // as it has always been: from every node in cgraph's order, a depth-first
-// search over each node's distinct heads (an explicit stack of positions, so
-// the depth is bounded by memory only) marks the nodes reached by a path
-// longer than one edge, and the node's out-edges to those nodes, and
-// repeated edges to one head, are deleted (once the cycle warning is
-// written, a node with a single head needs no search).  Cost: O(V * (V + E))
-// time in the worst case; the memory above without the bit sets, plus 4
-// bytes an edge and a node for the lists of heads.
+// search over the arrays (an explicit stack of edge slots, so the depth is
+// bounded by memory only) marks the nodes reached by a path longer than one
+// edge, and the node's out-edges to those nodes, and repeated edges to one
+// head, are deleted (once the cycle warning is written, a node with a single
+// head needs no search).  Cost: O(V * (V + E)) time in the worst case, the
+// same memory as above without the bit sets.
 #include "slimlink.h"
 
 #include "cgraph_boundary.h"
@@ -104,25 +103,6 @@ void number_targets(slimlink_graph_state *gs, uint32_t *number) {
     }
 }
 
-// The search's lists: a loop, and an edge repeating the head before it,
-// change nothing the search marks.
-void list_live_heads(slimlink_graph_state *gs) {
-    const uint32_t n = gs->node_slots;
-    gs->live_head = mapped_array<uint32_t>(gs->first_out[n]);
-    gs->live_end = mapped_array<uint32_t>(n);
-    for (uint32_t t = 0; t < n; ++t) {
-        uint32_t k = gs->first_out[t];
-        uint32_t prev = t;
-        for (uint32_t s = gs->first_out[t]; s < gs->first_out[t + 1]; ++s) {
-            const uint32_t h = gs->head_of[s];
-            if (h != t && h != prev)
-                gs->live_head[k++] = h;
-            prev = h;
-        }
-        gs->live_end[t] = k;
-    }
-}
-
 }  // namespace
 
 edge_stack::edge_stack()
@@ -189,8 +169,6 @@ void slimlink_graph_state_init(slimlink_graph_state *gs, Agraph_t *g) {
         gs->acyclic = topological_order(*gs, scratch.get(), gs->nodes.get());
         if (gs->acyclic)
             number_targets(gs, scratch.get());
-        else
-            list_live_heads(gs);
     }
     gs->cycle_warned = false;
 }
@@ -309,24 +287,12 @@ void delete_marked_edges(Agraph_t *g, Agnode_t *n, const slimlink_graph_state &g
 
 namespace {
 
-// Warns, once per graph, of the edge from t to h, which closes a cycle.
-void warn_of_cycle(Agraph_t *g, slimlink_graph_state *gs, uint32_t t, uint32_t h) {
-    uint32_t s = gs->first_out[t];
-    while (gs->head_of[s] != h)
-        ++s;
-    Agedge_t *e = gs->edge_of[s];
-    std::fprintf(stderr, "warning: %s has cycle(s), transitive reduction not unique\n", agnameof(g));
-    std::fprintf(stderr, "cycle involves edge %s -> %s\n", agnameof(agtail(e)), agnameof(aghead(e)));
-    gs->cycle_warned = true;
-}
-
 // The depth-first search from n: marks every node reached, directly or by
 // a longer path, and warns once per graph of a cycle met.
 void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_state *gs) {
     node_mark *marks = gs->marks.get();
     const uint32_t *first_out = gs->first_out.get();
-    const uint32_t *heads = gs->live_head.get();
-    const uint32_t *live_end = gs->live_end.get();
+    const uint32_t *head_of = gs->head_of.get();
     uint32_t *touched = gs->nodes.get();
     marks[n].on_path = 1;
     touched[gs->touched_count++] = n;
@@ -337,15 +303,23 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
     // node by a longer path (n itself is on the path all along).
     uint32_t t = n;
     uint32_t slot = first_out[t];
-    uint32_t end = live_end[t];
+    uint32_t end = first_out[t + 1];
     for (;;) {
         const unsigned char through = t == n ? reached_directly : reached_longer;
         for (; slot < end; ++slot) {
-            const uint32_t h = heads[slot];
+            uint32_t h = head_of[slot];
+            if (h == t || h == 0)  // a loop, or an edge deleted already
+                continue;
             node_mark &hm = marks[h];
             if (hm.on_path) [[unlikely]] {
-                if (!gs->cycle_warned)
-                    warn_of_cycle(g, gs, t, h);
+                if (!gs->cycle_warned) {
+                    Agedge_t *e = gs->edge_of[slot];
+                    std::fprintf(stderr, "warning: %s has cycle(s), transitive reduction not unique\n",
+                                 agnameof(g));
+                    std::fprintf(stderr, "cycle involves edge %s -> %s\n", agnameof(agtail(e)),
+                                 agnameof(aghead(e)));
+                    gs->cycle_warned = true;
+                }
                 continue;
             }
             if (hm.reach == 0) {
@@ -358,19 +332,34 @@ void search_from(edge_stack *stack, Agraph_t *g, uint32_t n, slimlink_graph_stat
             hm.reach |= through;
         }
         if (slot < end) {  // descend into the head just pushed
-            t = heads[slot];
+            t = head_of[slot];
             slot = first_out[t];
-            end = live_end[t];
+            end = first_out[t + 1];
             continue;
         }
         marks[t].on_path = 0;
         if (edge_stack_empty(stack))
             break;
-        const uint32_t done = edge_stack_pop(stack);
-        t = edge_stack_empty(stack) ? n : heads[edge_stack_top(stack)];
+        uint32_t done = edge_stack_pop(stack);
+        t = edge_stack_empty(stack) ? n : head_of[edge_stack_top(stack)];
         slot = done + 1;
-        end = live_end[t];
+        end = first_out[t + 1];
     }
+}
+
+// Whether the out-edges of node t, loops and deleted edges aside, all go
+// to one head (or there are none).
+bool single_head(const slimlink_graph_state &gs, uint32_t t) {
+    uint32_t head = 0;
+    for (uint32_t s = gs.first_out[t]; s < gs.first_out[t + 1]; ++s) {
+        uint32_t h = gs.head_of[s];
+        if (h == t || h == 0)
+            continue;
+        if (head && h != head)
+            return false;
+        head = h;
+    }
+    return true;
 }
 
 }  // namespace
@@ -386,27 +375,21 @@ void reduce_from_node(slimlink_run *run, Agraph_t *g, Agnode_t *n, slimlink_grap
     // that head first and directly, and any other path to it runs through
     // itself: it can delete nothing but parallel edges.  Once the cycle
     // warning is written, it has nothing else to tell either.
-    const uint32_t t = AGSEQ(n);
-    if (!gs->cycle_warned || gs->live_end[t] - gs->first_out[t] > 1)
-        search_from(&run->stack, g, t, gs);
+    if (!gs->cycle_warned || !single_head(*gs, AGSEQ(n)))
+        search_from(&run->stack, g, AGSEQ(n), gs);
 
     // All but the first of each run of parallel edges go, and so does every
     // edge whose head is also reached by a longer path.
-    // What is left of them is the node's list for the later searches.
     uint32_t *head_of = gs->head_of.get();
     uint32_t prev_head = 0;
-    uint32_t k = gs->first_out[t];
-    for (uint32_t s = gs->first_out[t]; s < gs->first_out[t + 1]; ++s) {
-        const uint32_t h = head_of[s];
+    for (uint32_t s = gs->first_out[AGSEQ(n)]; s < gs->first_out[AGSEQ(n) + 1]; ++s) {
+        uint32_t h = head_of[s];
         if (h == prev_head || marks[h].reach == reached_longer) {
             agdelete(g, gs->edge_of[s]);
             head_of[s] = 0;
-        } else if (h != t) {
-            gs->live_head[k++] = h;
         }
         prev_head = h;
     }
-    gs->live_end[t] = k;
 }
 
 void slimlink_graph(slimlink_run *run, Agraph_t *g, FILE *out) {

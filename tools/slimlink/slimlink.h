@@ -2,7 +2,6 @@
 #pragma once
 
 #include "ingraphs.h"
-#include "mapped_array.h"
 
 #include <cgraph.h>
 #include <cstdint>
@@ -106,12 +105,6 @@ struct slimlink_graph_state {
     // once); without, the nodes in topological order.
     std::unique_ptr<uint32_t[]> nodes;
     size_t touched_count = 0;
-    // With a cycle, what the search reads: the distinct heads of node t other
-    // than t, in order, are live_head[first_out[t]] ..
-    // live_head[live_end[t] - 1]; a node's list shrinks once its own edges
-    // have been deleted.  Out of the heap, as the bit sets.
-    mapped_array<uint32_t> live_head;
-    mapped_array<uint32_t> live_end;
     bool acyclic = false;       // no cycle other than loops
     bool cycle_warned = false;  // the cycle warning has been written for this graph
 };
