@@ -146,7 +146,7 @@ bool x_display_opens() {
 std::string auto_output_name(const char *input, int graph_index, std::string_view format) {
     std::string name = input ? input : "noname.gv";
     if (graph_index > 0)
-        name += "." + std::to_string(graph_index + 1);
+        (name += ".") += std::to_string(graph_index + 1);
     for (size_t colon; (colon = format.rfind(':')) != std::string_view::npos;
          format = format.substr(0, colon))
         (name += ".") += format.substr(colon + 1);
