@@ -38,9 +38,11 @@ TEST(CgraphBoundary, WalksFollowTheIteratorsOrder) {
         Agraph_t *sub = agsubg(g, mutable_str("s"), 1);
         const int nodes = 1 + static_cast<int>(rng() % 40);
         std::vector<Agnode_t *> ns;
-        for (int i = 0; i < nodes; ++i)
-            ns.push_back(
-                agnode(rng() % 4 ? g : sub, mutable_str(("n" + std::to_string(rng() % 60)).c_str()), 1));
+        for (int i = 0; i < nodes; ++i) {
+            std::string name = "n";
+            name += std::to_string(rng() % 60);
+            ns.push_back(agnode(rng() % 4 ? g : sub, name.data(), 1));
+        }
         const int edges = static_cast<int>(rng() % 120);
         for (int i = 0; i < edges; ++i) {  // loops and parallel edges included
             Agnode_t *t = ns[rng() % ns.size()], *h = ns[rng() % ns.size()];

@@ -124,10 +124,15 @@ std::string random_graph(std::mt19937 &rnd, int nodes, double density, bool acyc
         std::shuffle(declared.begin(), declared.end(), rnd);
     }
     for (int n : declared)
-        text += "n" + std::to_string(n) + ";\n";
+        ((text += "n") += std::to_string(n)) += ";\n";
     for (size_t k = 0; k < edges.size(); ++k) {
-        std::string edge = "n" + std::to_string(edges[k].first) + " -> n" + std::to_string(edges[k].second) +
-                           " [label=" + std::to_string(k) + "]";
+        std::string edge = "n";
+        edge += std::to_string(edges[k].first);
+        edge += " -> n";
+        edge += std::to_string(edges[k].second);
+        edge += " [label=";
+        edge += std::to_string(k);
+        edge += "]";
         text += chance(0.1) ? "subgraph { " + edge + " }\n" : edge + ";\n";
     }
     return text + "}\n";
